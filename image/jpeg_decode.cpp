@@ -1,0 +1,155 @@
+#include "image/jpeg_decode.h"
+
+// jpeglib.h uses FILE and size_t without including their headers.
+#include <cstdio>
+
+#include <jpeglib.h>
+
+#include <bit>
+#include <csetjmp>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+namespace image {
+namespace {
+
+// Far beyond any picture the program carries, small enough that a forged
+// header cannot make us reserve gigabytes before the first scan line fails.
+constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 26;
+
+// libjpeg reports failures through callbacks that must not return. They jump
+// back to the one guarded call below, which turns the jump into `false`; the
+// message is kept here for the exception thrown after the jump.
+struct ErrorState {
+  jpeg_error_mgr manager{};
+  std::jmp_buf jump{};
+  char message[JMSG_LENGTH_MAX]{};
+};
+
+ErrorState& StateOf(j_common_ptr cinfo) { return *static_cast<ErrorState*>(cinfo->client_data); }
+
+[[noreturn]] void FailWithMessage(j_common_ptr cinfo) {
+  ErrorState& state = StateOf(cinfo);
+  (*cinfo->err->format_message)(cinfo, state.message);
+  std::longjmp(state.jump, 1);
+}
+
+// Warnings (level -1) are how libjpeg reports corrupt or truncated data while
+// carrying on with grey filler; a half-grey picture is worse than none.
+void FailOnWarning(j_common_ptr cinfo, int msg_level) {
+  if (msg_level < 0) {
+    FailWithMessage(cinfo);
+  }
+}
+
+void StaySilent(j_common_ptr) {}
+
+// Owns one decompressor. Every libjpeg call goes through Run, so nothing with
+// a destructor ever lies between the setjmp and the longjmp.
+class Decompressor {
+ public:
+  Decompressor() {
+    cinfo_.err = jpeg_std_error(&errors_.manager);
+    errors_.manager.error_exit = FailWithMessage;
+    errors_.manager.emit_message = FailOnWarning;
+    errors_.manager.output_message = StaySilent;
+    // Kept by jpeg_create_decompress, which clears everything else.
+    cinfo_.client_data = &errors_;
+  }
+  Decompressor(const Decompressor&) = delete;
+  Decompressor& operator=(const Decompressor&) = delete;
+  // Safe in any state, also when creation itself failed: the zeroed struct
+  // then has no memory manager and destroy does nothing.
+  ~Decompressor() { jpeg_destroy_decompress(&cinfo_); }
+
+  jpeg_decompress_struct& Info() { return cinfo_; }
+
+  // `step` must only call libjpeg and touch plain data.
+  template <typename Step>
+  void Run(const Step& step) {
+    if (!Guarded(step)) {
+      throw DecodeError(std::string("cannot decode JPEG: ") + errors_.message);
+    }
+  }
+
+ private:
+  template <typename Step>
+  bool Guarded(const Step& step) {
+    if (setjmp(errors_.jump) != 0) {
+      return false;
+    }
+    step(cinfo_);
+    return true;
+  }
+
+  ErrorState errors_;
+  jpeg_decompress_struct cinfo_{};
+};
+
+void OpenAndReadHeader(Decompressor& decompressor, std::span<const std::uint8_t> data) {
+  if (data.empty()) {
+    throw DecodeError("cannot decode JPEG: no data");
+  }
+  if (data.size() > std::numeric_limits<unsigned long>::max()) {
+    throw DecodeError("cannot decode JPEG: data too large");
+  }
+  const auto* const bytes = data.data();
+  const auto size = static_cast<unsigned long>(data.size());
+  decompressor.Run([bytes, size](jpeg_decompress_struct& cinfo) {
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, bytes, size);
+    jpeg_read_header(&cinfo, TRUE);
+  });
+}
+
+}  // namespace
+
+JpegInfo ReadJpegInfo(std::span<const std::uint8_t> data) {
+  Decompressor decompressor;
+  OpenAndReadHeader(decompressor, data);
+  const jpeg_decompress_struct& cinfo = decompressor.Info();
+  JpegInfo info;
+  info.width = static_cast<int>(cinfo.image_width);
+  info.height = static_cast<int>(cinfo.image_height);
+  info.progressive = cinfo.progressive_mode != FALSE;
+  info.components = cinfo.num_components;
+  return info;
+}
+
+Surface DecodeJpeg(std::span<const std::uint8_t> data) {
+  Decompressor decompressor;
+  OpenAndReadHeader(decompressor, data);
+
+  const jpeg_decompress_struct& header = decompressor.Info();
+  const std::uint64_t pixels = std::uint64_t{header.image_width} * header.image_height;
+  if (header.image_width == 0 || header.image_height == 0 || pixels > kMaxPixels) {
+    throw DecodeError("cannot decode JPEG: unreasonable picture size " +
+                      std::to_string(header.image_width) + " x " +
+                      std::to_string(header.image_height));
+  }
+
+  // Surfaces hold 0xFFRRGGBB words; asking libjpeg for the byte order of such
+  // a word in memory saves a conversion pass. Grey pictures are expanded too.
+  constexpr J_COLOR_SPACE kPixelOrder =
+      std::endian::native == std::endian::little ? JCS_EXT_BGRA : JCS_EXT_ARGB;
+  decompressor.Run([](jpeg_decompress_struct& cinfo) {
+    cinfo.out_color_space = kPixelOrder;
+    jpeg_start_decompress(&cinfo);
+  });
+
+  const jpeg_decompress_struct& output = decompressor.Info();
+  Surface surface(static_cast<int>(output.output_width), static_cast<int>(output.output_height));
+  Pixel* const first_row = surface.Row(0);
+  const std::ptrdiff_t stride = surface.Stride();
+  decompressor.Run([first_row, stride](jpeg_decompress_struct& cinfo) {
+    while (cinfo.output_scanline < cinfo.output_height) {
+      JSAMPROW row = reinterpret_cast<JSAMPROW>(first_row + stride * cinfo.output_scanline);
+      jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+  });
+  return surface;
+}
+
+}  // namespace image
