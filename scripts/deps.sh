@@ -1,0 +1,100 @@
+# shellcheck shell=bash
+# shellcheck disable=SC2034 # the variables are read by the scripts that source this file
+# Debian package lists of the project and the logic that installs the missing ones.
+# Source this file from bash; it defines variables and functions only.
+#
+#   trelvik_missing_packages PKG...   prints the packages that are not installed
+#   trelvik_ensure_packages PKG...    installs the missing ones (as root) or, when
+#                                     not root, prints the one sudo line needed and
+#                                     returns 1
+
+# To configure, build and run the program.
+TRELVIK_PKGS_BUILD=(
+  cmake
+  build-essential
+  pkg-config
+  qt6-base-dev
+  libgl-dev
+  libjpeg62-turbo-dev
+  libpng-dev
+  libcli11-dev
+  fonts-dejavu-core
+)
+
+# To run the program on a private X server and take a screenshot when there
+# is no display.
+TRELVIK_PKGS_HEADLESS=(
+  xvfb
+  xauth
+  xdotool
+  x11-utils
+  imagemagick
+)
+
+# To build and run the tests and to build the benchmarks.
+TRELVIK_PKGS_TEST=(
+  libgtest-dev
+  googletest
+  libgmock-dev
+  libbenchmark-dev
+  libopencv-imgproc-dev
+  python3
+)
+
+# Prints, one per line, each named package whose status is not "installed".
+trelvik_missing_packages() {
+  local pkg status
+  for pkg in "$@"; do
+    status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
+    case "$status" in
+      *" ok installed") ;;
+      *) printf '%s\n' "$pkg" ;;
+    esac
+  done
+}
+
+# Runs apt-get non-interactively, waiting for a held dpkg lock instead of failing.
+trelvik_apt_get() {
+  DEBIAN_FRONTEND=noninteractive apt-get -y -q \
+    -o DPkg::Lock::Timeout=600 \
+    -o Dpkg::Options::=--force-confdef -o Dpkg::Options::=--force-confold \
+    "$@"
+}
+
+# Installs those of the named packages that are missing. Does nothing (and
+# never touches apt) when all are installed.
+trelvik_ensure_packages() {
+  local missing=()
+  local pkg
+  while IFS= read -r pkg; do
+    [[ -n "$pkg" ]] && missing+=("$pkg")
+  done < <(trelvik_missing_packages "$@")
+
+  if ((${#missing[@]} == 0)); then
+    return 0
+  fi
+
+  if ! command -v apt-get >/dev/null 2>&1 || ! command -v dpkg-query >/dev/null 2>&1; then
+    echo "error: missing Debian packages (${missing[*]}) and no apt-get/dpkg-query on this system;" \
+      "install their equivalents by hand." >&2
+    return 1
+  fi
+
+  if [[ "$(id -u)" -ne 0 ]]; then
+    echo "Missing packages. Install them with:" >&2
+    echo "sudo apt-get install -y --no-install-recommends ${missing[*]}"
+    return 1
+  fi
+
+  echo "Installing missing packages: ${missing[*]}"
+  trelvik_apt_get update
+  trelvik_apt_get install --no-install-recommends "${missing[@]}"
+
+  # Make sure the install really brought them all in.
+  local still
+  still=$(trelvik_missing_packages "${missing[@]}" | paste -sd " " -)
+  if [[ -n "$still" ]]; then
+    echo "error: these packages are still not installed: $still" >&2
+    return 1
+  fi
+}
