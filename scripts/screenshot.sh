@@ -14,6 +14,7 @@
 #                              the caller's EXIT/INT/TERM trap
 
 TRELVIK_SHOT_APP_PID=""
+TRELVIK_SHOT_RUNTIME_DIR=""
 
 trelvik_headless_cleanup() {
   if [[ -n "$TRELVIK_SHOT_APP_PID" ]]; then
@@ -21,12 +22,22 @@ trelvik_headless_cleanup() {
     TRELVIK_SHOT_APP_PID=""
   fi
   trelvik_xvfb_stop
+  if [[ -n "$TRELVIK_SHOT_RUNTIME_DIR" ]]; then
+    rm -rf "$TRELVIK_SHOT_RUNTIME_DIR"
+    TRELVIK_SHOT_RUNTIME_DIR=""
+  fi
 }
 
 trelvik_headless_screenshot() {
   local out=$1 name=$2 timeout=$3
   shift 3
   local rc=0 status=0 window=""
+
+  # Qt warns on every start without a runtime directory.
+  if [[ -z "${XDG_RUNTIME_DIR:-}" ]]; then
+    TRELVIK_SHOT_RUNTIME_DIR=$(mktemp -d "${TMPDIR:-/tmp}/trelvik-xdg.XXXXXX")
+    export XDG_RUNTIME_DIR=$TRELVIK_SHOT_RUNTIME_DIR
+  fi
 
   trelvik_xvfb_start || return 1
   echo "Started Xvfb on display $TRELVIK_XVFB_DISPLAY (pid $TRELVIK_XVFB_PID)."
