@@ -1,0 +1,83 @@
+#include "ui/demo_window/frm_demo.h"
+
+#include <algorithm>
+
+#include "app/mod_sub_main.h"
+#include "assets/assets.h"
+#include "ui/toolkit/application.h"
+#include "ui/toolkit/key_codes.h"
+#include "ui/toolkit/std_picture.h"
+#include "ui/toolkit/system_colors.h"
+
+FrmDemo::FrmDemo() : Form("Trelvik - Demo", toolkit::SystemColor(toolkit::kColorButtonFace), {0, 0, 10650, 8055}) {}
+
+void FrmDemo::Design() {
+  // Created bottom first, so DemoPic(4) ends on top.
+  for (int i = 0; i < assets::kDemoPictureCount; ++i) {
+    toolkit::PictureBox& box = DemoPic[static_cast<std::size_t>(i)];
+    box.Create(*this, {.rect = {0, 0, 1, 1}, .tabIndex = i, .backColor = toolkit::SystemColor(toolkit::kColorButtonFace),
+                       .border = toolkit::Border::None, .scaleMode = toolkit::ScaleMode::Twips, .autoSize = true});
+    box.SetPicture(toolkit::StdPicture::FromJpeg(assets::DemoPicture(i)));
+  }
+}
+
+void FrmDemo::Form_Load() {
+  SetWidth(toolkit::App().ScreenWidth());
+  SetHeight(toolkit::App().ScreenHeight());
+  SetTop(0);
+  SetLeft(0);
+  for (toolkit::PictureBox& box : DemoPic) CenterControl(box);
+}
+
+void FrmDemo::CenterControl(toolkit::Control& control) {
+  control.SetProperty("Left", (static_cast<double>(Width()) - control.GetProperty("Width")) / 2);
+  control.SetProperty("Top", (static_cast<double>(Height()) - control.GetProperty("Height")) / 2);
+}
+
+// Each show of the window would start another loop inside the pump of the
+// one still finishing its pass. Instead, a show while a loop runs restarts
+// that loop at the first picture, so the depth never exceeds one and a
+// re-shown window still begins with DemoPic(0).
+void FrmDemo::Form_Activate() {
+  if (loopDepth_ > 0) {
+    restart_ = true;
+    ShowOnly(0);
+    return;
+  }
+  RunSlideshow();
+}
+
+void FrmDemo::RunSlideshow() {
+  ++loopDepth_;
+  peakLoopDepth_ = std::max(peakLoopDepth_, loopDepth_);
+  struct Leave {
+    int& depth;
+    ~Leave() { --depth; }
+  } leave{loopDepth_};
+
+  while (Visible()) {
+    for (int i = 0; i <= 4; ++i) {
+      ShowOnly(i);
+      toolkit::App().Sleep(1000);
+      toolkit::App().DoEvents();
+      if (restart_) {
+        restart_ = false;
+        i = -1;
+      }
+    }
+  }
+}
+
+void FrmDemo::ShowOnly(int index) {
+  for (toolkit::PictureBox& box : DemoPic) box.SetVisible(false);
+  DemoPic[static_cast<std::size_t>(index)].SetVisible(true);
+}
+
+void FrmDemo::Form_KeyDown(std::int16_t& keyCode, std::int16_t& shift) {
+  if (shift != toolkit::kCtrlMask) return;
+  if (keyCode == toolkit::vbKeyF9) {
+    SwitchToMain();
+  } else if (keyCode == toolkit::vbKeyF12) {
+    ExitApplication();
+  }
+}

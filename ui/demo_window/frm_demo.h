@@ -1,0 +1,39 @@
+#pragma once
+// The demo window: five sample results shown one at a time, centred on the
+// screen, a second each, for as long as the window is visible.
+#include <array>
+#include <cstdint>
+
+#include "ui/toolkit/form.h"
+#include "ui/toolkit/picture_box.h"
+
+class FrmDemoTest;
+
+class FrmDemo : public toolkit::Form {
+ public:
+  FrmDemo();
+
+  std::array<toolkit::PictureBox, 5> DemoPic{toolkit::PictureBox{"DemoPic(0)"}, toolkit::PictureBox{"DemoPic(1)"},
+                                             toolkit::PictureBox{"DemoPic(2)"}, toolkit::PictureBox{"DemoPic(3)"},
+                                             toolkit::PictureBox{"DemoPic(4)"}};
+
+  // Slideshow loops running now, one inside another's message pump at most.
+  int LoopDepth() const { return loopDepth_; }
+  int PeakLoopDepth() const { return peakLoopDepth_; }
+
+ protected:
+  void Design() override;
+  void Form_Load() override;
+  void Form_Activate() override;
+  void Form_KeyDown(std::int16_t& keyCode, std::int16_t& shift) override;
+
+ private:
+  friend class ::FrmDemoTest;
+  void CenterControl(toolkit::Control& control);
+  void RunSlideshow();
+  void ShowOnly(int index);
+
+  int loopDepth_ = 0;
+  int peakLoopDepth_ = 0;
+  bool restart_ = false;
+};

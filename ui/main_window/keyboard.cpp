@@ -1,0 +1,25 @@
+// Keyboard commands: Ctrl alone with F1, F4, F9, F12 or Enter. The key is
+// never consumed; it goes on to the focused control afterwards.
+#include "app/mod_sub_main.h"
+#include "ui/main_window/frm_main.h"
+#include "ui/toolkit/application.h"
+#include "ui/toolkit/key_codes.h"
+
+void FrmMain::Form_KeyDown(std::int16_t& keyCode, std::int16_t& shift) {
+  if (shift != toolkit::kCtrlMask) return;
+  if (keyCode == toolkit::vbKeyF1) {
+    ResetMe();
+  } else if (keyCode == toolkit::vbKeyF4) {
+    PrintMe();
+  } else if (keyCode == toolkit::vbKeyF9) {
+    SwitchToDemo();
+  } else if (keyCode == toolkit::vbKeyF12) {
+    ExitApplication();
+  } else if (keyCode == toolkit::vbKeyReturn) {
+    TakePicture();
+  }
+}
+
+void FrmMain::PrintMe() { toolkit::App().MsgBox("PrintMe"); }
+void FrmMain::ResetMe() { toolkit::App().MsgBox("ResetMe"); }
+void FrmMain::TakePicture() { toolkit::App().MsgBox("TakePicture"); }

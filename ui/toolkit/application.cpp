@@ -1,0 +1,150 @@
+#include "ui/toolkit/application.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QScreen>
+#include <QStyleFactory>
+#include <cassert>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+#include "image/numeric.h"
+#include "ui/toolkit/fonts.h"
+#include "ui/toolkit/form.h"
+#include "ui/toolkit/look.h"
+#include "ui/toolkit/twips.h"
+
+namespace toolkit {
+namespace {
+Application* gInstance = nullptr;  // the one toolkit object, like qApp
+}
+
+// Every event passes here: the window's key preview comes first, and nothing
+// thrown by a handler crosses the Qt event loop.
+class Application::QtApp : public QApplication {
+ public:
+  QtApp(int& argc, char** argv, Application& owner) : QApplication(argc, argv), owner_(owner) {}
+
+  bool notify(QObject* receiver, QEvent* event) override {
+    if (owner_.Ended()) return true;  // the process has gone as far as the program knows
+    try {
+      if (event->type() == QEvent::KeyPress && receiver->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(receiver);
+        if (Form* form = FormOf(widget->window())) {
+          if (!form->PreviewKey(*static_cast<QKeyEvent*>(event))) return true;
+        }
+      }
+      return QApplication::notify(receiver, event);
+    } catch (const ProcessEnded&) {
+      return true;
+    } catch (const std::exception& error) {
+      owner_.ReportFatal(error);
+    } catch (...) {
+      owner_.ReportFatal(std::string("unknown error"));
+    }
+  }
+
+ private:
+  Application& owner_;
+};
+
+Application::Application(int& argc, char** argv)
+    : gdi_(std::make_unique<image::Gdi>()), services_(Services::Real()) {
+  assert(gInstance == nullptr);
+  gInstance = this;
+  qt_ = std::make_unique<QtApp>(argc, argv, *this);
+  QApplication::setApplicationName(kTitle);
+  RegisterEmbeddedFonts();
+  ApplyClassicLook(*qt_);
+}
+
+Application::~Application() {
+  qt_.reset();
+  gInstance = nullptr;
+}
+
+Application& Application::Instance() {
+  assert(gInstance != nullptr);
+  return *gInstance;
+}
+
+float Application::ScreenWidth() const {
+  if (testScreenWidth_ > 0) return static_cast<float>(testScreenWidth_) * kTwipsPerPixel;
+  return static_cast<float>(QGuiApplication::primaryScreen()->geometry().width()) * kTwipsPerPixel;
+}
+
+float Application::ScreenHeight() const {
+  if (testScreenHeight_ > 0) return static_cast<float>(testScreenHeight_) * kTwipsPerPixel;
+  return static_cast<float>(QGuiApplication::primaryScreen()->geometry().height()) * kTwipsPerPixel;
+}
+
+void Application::SetScreenSizeForTesting(int widthPixels, int heightPixels) {
+  testScreenWidth_ = widthPixels;
+  testScreenHeight_ = heightPixels;
+}
+
+void Application::Sleep(int milliseconds) {
+  services_.sleep(milliseconds);
+  if (ended_) throw ProcessEnded{};
+}
+
+void Application::DoEvents() {
+  services_.pump();
+  if (ended_) throw ProcessEnded{};
+}
+
+void Application::BusyCount(std::int32_t iterations) { services_.busyCount(iterations); }
+
+int Application::MsgBox(const std::string& text, int buttons, const std::string& title) {
+  MessageBoxRequest request{text, title.empty() ? std::string(kTitle) : title, buttons};
+  const int result = services_.messageBox(request);
+  if (ended_) throw ProcessEnded{};
+  return result;
+}
+
+void Application::End(int status) {
+  ended_ = true;
+  std::fflush(stdout);
+  std::fflush(stderr);
+  services_.end(status);
+  throw ProcessEnded{status};
+}
+
+bool Application::HasDisplay() const {
+  const QString platform = QGuiApplication::platformName();
+  return platform != "offscreen" && platform != "minimal";
+}
+
+void Application::ReportFatal(const std::exception& error) {
+  if (const auto* runtime = dynamic_cast<const image::RuntimeError*>(&error)) {
+    ReportFatal("run-time error " + std::to_string(runtime->Number()) + ": " + runtime->what());
+  }
+  ReportFatal(std::string(error.what()));
+}
+
+void Application::ReportFatal(const std::string& message) {
+  std::cerr << kTitle << ": " << message << std::endl;
+  static bool reporting = false;  // an error inside the report itself must not recurse
+  if (!reporting && HasDisplay()) {
+    reporting = true;
+    QMessageBox box(QMessageBox::Critical, kTitle, QString::fromStdString(message), QMessageBox::Ok);
+    box.exec();
+  }
+  std::fflush(stderr);
+  std::_Exit(1);
+}
+
+int Application::Exec() {
+  try {
+    return QApplication::exec();
+  } catch (const std::exception& error) {
+    ReportFatal(error);
+  }
+}
+
+Form* Application::FormOf(const QWidget* widget) { return Form::FromWidget(widget); }
+
+}  // namespace toolkit

@@ -1,0 +1,83 @@
+#pragma once
+// The program-wide toolkit object: the Qt application underneath, the drawing
+// handles, the screen, the injectable services and the run-time error report.
+// Like the Qt application it wraps, there is exactly one, reached through
+// Application::Instance().
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "image/gdi.h"
+#include "ui/toolkit/services.h"
+
+class QApplication;
+class QWidget;
+
+namespace toolkit {
+
+class Form;
+
+// Thrown by End() when the injected end returns, so the code after it unwinds
+// without running; the layer stops it at the innermost event dispatch.
+struct ProcessEnded {
+  int status = 0;
+};
+
+class Application {
+ public:
+  Application(int& argc, char** argv);
+  ~Application();
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
+
+  static Application& Instance();
+
+  // The application's title, shown by message boxes that have none.
+  static constexpr const char* kTitle = "Trelvik";
+
+  image::Gdi& Gdi() { return *gdi_; }
+
+  // The primary screen in twips; a size set for testing wins.
+  float ScreenWidth() const;
+  float ScreenHeight() const;
+  void SetScreenSizeForTesting(int widthPixels, int heightPixels);
+
+  Services& GetServices() { return services_; }
+  void SetServices(Services services) { services_ = std::move(services); }
+
+  void Sleep(int milliseconds);
+  void DoEvents();
+  void BusyCount(std::int32_t iterations);
+  int MsgBox(const std::string& text, int buttons = 0, const std::string& title = {});
+  [[noreturn]] void End(int status = 0);
+
+  // True once End() ran with an injected end that returned.
+  bool Ended() const { return ended_; }
+  void ResetEndedForTesting() { ended_ = false; }
+
+  // Ends the program with a report on stderr (and a box where a screen is
+  // shown), exit status 1.
+  [[noreturn]] void ReportFatal(const std::exception& error);
+  [[noreturn]] void ReportFatal(const std::string& message);
+
+  // Runs the message loop until End().
+  int Exec();
+
+  // The form a top-level widget belongs to, or nullptr.
+  static Form* FormOf(const QWidget* widget);
+  bool HasDisplay() const;
+
+ private:
+  class QtApp;
+  std::unique_ptr<QtApp> qt_;
+  std::unique_ptr<image::Gdi> gdi_;
+  Services services_;
+  int testScreenWidth_ = 0;
+  int testScreenHeight_ = 0;
+  bool ended_ = false;
+};
+
+inline Application& App() { return Application::Instance(); }
+
+}  // namespace toolkit

@@ -1,0 +1,31 @@
+#include "ui/toolkit/check_box.h"
+
+#include <QCheckBox>
+
+#include "image/numeric.h"
+#include "ui/toolkit/colors.h"
+
+namespace toolkit {
+
+void CheckBox::Create(Container& parent, const Design& design) {
+  auto* view = new QCheckBox(QString::fromStdString(design.caption), parent.ClientWidget());
+  view->setFocusPolicy(Qt::StrongFocus);
+  view->setAutoFillBackground(true);
+  QPalette palette = view->palette();
+  palette.setColor(QPalette::Window, ToQColor(design.backColor));
+  view->setPalette(palette);
+  view->setChecked(design.value != 0);
+  QObject::connect(view, &QCheckBox::stateChanged, view, [this](int) {
+    if (Click) Click();
+  });
+  Attach(parent, view, design.rect, design.tabIndex);
+}
+
+std::int16_t CheckBox::Value() const { return static_cast<QCheckBox*>(Widget())->isChecked() ? 1 : 0; }
+
+void CheckBox::SetValue(std::int16_t value) {
+  if (value != 0 && value != 1) throw image::RuntimeError(380, "Invalid property value");
+  static_cast<QCheckBox*>(Widget())->setChecked(value == 1);
+}
+
+}  // namespace toolkit

@@ -1,0 +1,12 @@
+#pragma once
+#include <QColor>
+
+#include "image/colorref.h"
+
+namespace toolkit {
+
+inline QColor ToQColor(image::COLORREF c) {
+  return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
+}
+
+}  // namespace toolkit

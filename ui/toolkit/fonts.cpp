@@ -1,0 +1,40 @@
+#include "ui/toolkit/fonts.h"
+
+#include <QFont>
+#include <QFontDatabase>
+#include <QStringList>
+
+#include "assets/assets.h"
+
+namespace toolkit {
+namespace {
+
+QString Register(assets::Bytes bytes) {
+  const QByteArray data(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+  const int id = QFontDatabase::addApplicationFontFromData(data);
+  const QStringList families = QFontDatabase::applicationFontFamilies(id);
+  return families.isEmpty() ? QString() : families.first();
+}
+
+}  // namespace
+
+void RegisterEmbeddedFonts() {
+  const QString tahoma = Register(assets::FontTahoma());
+  Register(assets::FontTahomaBold());
+  const QString display = Register(assets::FontHaettenschweiler());
+  if (!tahoma.isEmpty() && tahoma != "Tahoma") QFont::insertSubstitution("Tahoma", tahoma);
+  if (!display.isEmpty()) QFont::insertSubstitution("Haettenschweiler", display);
+}
+
+QFont MakeFont(const FontSpec& spec) {
+  QFont font(QString::fromStdString(spec.name));
+  font.setPointSizeF(spec.size);
+  // The design's weights are on the 100..900 scale, as are Qt's.
+  font.setWeight(static_cast<QFont::Weight>(spec.weight));
+  font.setItalic(false);
+  font.setUnderline(false);
+  font.setStrikeOut(false);
+  return font;
+}
+
+}  // namespace toolkit

@@ -1,0 +1,174 @@
+#include "ui/toolkit/form.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QPalette>
+#include <QWidget>
+#include <algorithm>
+
+#include "image/numeric.h"
+#include "ui/toolkit/application.h"
+#include "ui/toolkit/colors.h"
+#include "ui/toolkit/key_codes.h"
+
+namespace toolkit {
+namespace {
+const QEvent::Type kActivationEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+}
+
+class Form::Window : public QWidget {
+ public:
+  explicit Window(Form& form) : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), form_(form) {}
+  Form& Owner() const { return form_; }
+
+ protected:
+  bool event(QEvent* event) override {
+    if (event->type() == kActivationEvent) {
+      // Raised by the layer on every show, whatever the window manager does;
+      // a window hidden again before it arrives is no longer being shown.
+      if (isVisible()) form_.RaiseActivation();
+      return true;
+    }
+    return QWidget::event(event);
+  }
+
+ private:
+  Form& form_;
+};
+
+Form::Form(std::string caption, image::COLORREF backColor, TwipRect designed)
+    : caption_(std::move(caption)), backColor_(backColor), rect_(designed) {}
+
+Form::~Form() = default;
+
+Form* Form::FromWidget(const QWidget* widget) {
+  const auto* window = dynamic_cast<const Window*>(widget);
+  return window ? &window->Owner() : nullptr;
+}
+
+Form::State Form::GetState() const {
+  if (!window_) return State::NotLoaded;
+  return window_->isVisible() ? State::Visible : State::Hidden;
+}
+
+QWidget* Form::ClientWidget() const {
+  if (!window_) throw image::RuntimeError(91, "Object variable not set (" + caption_ + " is not loaded)");
+  return window_.get();
+}
+
+void Form::Load() {
+  window_ = std::make_unique<Window>(*this);
+  window_->setWindowTitle(QString::fromStdString(caption_));
+  window_->setAutoFillBackground(true);
+  QPalette palette = window_->palette();
+  palette.setColor(QPalette::Window, ToQColor(backColor_));
+  window_->setPalette(palette);
+  controls_.clear();
+  ApplyGeometry();
+  Design();
+  ApplyTabOrder();
+  ++loadCount_;
+  Form_Load();
+}
+
+void Form::Show() {
+  if (!window_) Load();
+  window_->show();
+  if (App().HasDisplay()) {  // offscreen windows have no stacking to change
+    window_->raise();
+    window_->activateWindow();
+  }
+  QCoreApplication::postEvent(window_.get(), new QEvent(kActivationEvent));
+}
+
+void Form::Hide() {
+  if (!window_) {
+    Load();
+    return;
+  }
+  window_->hide();
+}
+
+void Form::Unload() {
+  window_.reset();
+  controls_.clear();
+}
+
+void Form::RaiseActivation() {
+  ++activationCount_;
+  Form_Activate();
+}
+
+bool Form::PreviewKey(QKeyEvent& event) {
+  std::int16_t keyCode = VirtualKeyCode(event.key());
+  std::int16_t shift = ModifierMask(static_cast<int>(event.modifiers()));
+  if (keyCode == 0) return true;
+  Form_KeyDown(keyCode, shift);
+  return keyCode != 0;
+}
+
+void Form::RegisterControl(Control& control) { controls_.push_back(&control); }
+
+void Form::ApplyTabOrder() {
+  std::vector<Control*> ordered;
+  for (Control* c : controls_) {
+    if (c->Widget()->focusPolicy() != Qt::NoFocus) ordered.push_back(c);
+  }
+  std::stable_sort(ordered.begin(), ordered.end(),
+                   [](const Control* a, const Control* b) { return a->TabIndex() < b->TabIndex(); });
+  for (std::size_t i = 1; i < ordered.size(); ++i) {
+    QWidget::setTabOrder(ordered[i - 1]->Widget(), ordered[i]->Widget());
+  }
+}
+
+void Form::SetLeft(double twips) {
+  rect_.left = image::ToSingle(twips);
+  ApplyGeometry();
+}
+void Form::SetTop(double twips) {
+  rect_.top = image::ToSingle(twips);
+  ApplyGeometry();
+}
+void Form::SetWidth(double twips) {
+  rect_.width = image::ToSingle(twips);
+  ApplyGeometry();
+}
+void Form::SetHeight(double twips) {
+  rect_.height = image::ToSingle(twips);
+  ApplyGeometry();
+}
+
+void Form::ApplyGeometry() {
+  if (!window_) return;
+  const int x0 = TwipsToPixelEdge(rect_.left);
+  const int y0 = TwipsToPixelEdge(rect_.top);
+  const int x1 = TwipsToPixelEdge(static_cast<double>(rect_.left) + rect_.width);
+  const int y1 = TwipsToPixelEdge(static_cast<double>(rect_.top) + rect_.height);
+  window_->setGeometry(x0, y0, std::max(1, x1 - x0), std::max(1, y1 - y0));
+}
+
+namespace {
+double TwipsPerUnit(ScaleMode mode) {
+  switch (mode) {
+    case ScaleMode::Twips: return 1.0;
+    case ScaleMode::Pixels: return kTwipsPerPixel;
+    case ScaleMode::HiMetric: return 1440.0 / 2540.0;
+  }
+  return 1.0;
+}
+
+float Scale(float value, ScaleMode from, ScaleMode to) {
+  // Written as v * 1440 / 2540 / 15 for HiMetric to pixels, the order in
+  // which picture sizes are known to come back whole.
+  const double twips = from == ScaleMode::HiMetric ? static_cast<double>(value) * 1440.0 / 2540.0
+                                                   : static_cast<double>(value) * TwipsPerUnit(from);
+  const double result = to == ScaleMode::HiMetric ? twips * 2540.0 / 1440.0 : twips / TwipsPerUnit(to);
+  return image::ToSingle(result);
+}
+}  // namespace
+
+float Form::ScaleX(float value, ScaleMode from, ScaleMode to) const { return Scale(value, from, to); }
+float Form::ScaleY(float value, ScaleMode from, ScaleMode to) const { return Scale(value, from, to); }
+
+}  // namespace toolkit

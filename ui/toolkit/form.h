@@ -1,0 +1,95 @@
+#pragma once
+// A window of the program: one program-wide instance per class, loaded once
+// (its Form_Load runs before the first show or hide), shown modeless without an
+// owner, borderless, with key preview. Geometry is in twips.
+#include <QPoint>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "image/colorref.h"
+#include "ui/toolkit/container.h"
+#include "ui/toolkit/control.h"
+#include "ui/toolkit/twips.h"
+
+class QKeyEvent;
+class QWidget;
+
+namespace toolkit {
+
+class Form : public Container {
+ public:
+  enum class State { NotLoaded, Hidden, Visible };
+
+  ~Form() override;
+  Form(const Form&) = delete;
+  Form& operator=(const Form&) = delete;
+
+  // Loads first when needed; the window becomes visible and active, and its
+  // activation event follows from the message loop.
+  void Show();
+  // Loads first when needed; never activates.
+  void Hide();
+  // Destroys the window and its controls; no handler runs.
+  void Unload();
+
+  State GetState() const;
+  bool Visible() const { return GetState() == State::Visible; }
+  int LoadCount() const { return loadCount_; }
+  int ActivationCount() const { return activationCount_; }
+  const std::string& Caption() const { return caption_; }
+
+  float Left() const { return rect_.left; }
+  float Top() const { return rect_.top; }
+  float Width() const { return rect_.width; }
+  float Height() const { return rect_.height; }
+  void SetLeft(double twips);
+  void SetTop(double twips);
+  void SetWidth(double twips);
+  void SetHeight(double twips);
+
+  // Converts between scale modes (HiMetric to pixels: v * 1440 / 2540 / 15),
+  // delivered in single precision.
+  float ScaleX(float value, ScaleMode from, ScaleMode to) const;
+  float ScaleY(float value, ScaleMode from, ScaleMode to) const;
+
+  QWidget* ClientWidget() const override;
+  Form& OwnerForm() override { return *this; }
+
+  // The key preview: the key handler sees the key first. Returns false when
+  // the handler consumed it (set the key code to 0).
+  bool PreviewKey(QKeyEvent& event);
+  void RegisterControl(Control& control);
+  static Form* FromWidget(const QWidget* widget);
+
+ protected:
+  Form(std::string caption, image::COLORREF backColor, TwipRect designed);
+
+  // Creates the controls with their designed settings.
+  virtual void Design() = 0;
+  virtual void Form_Load() {}
+  virtual void Form_Activate() {}
+  virtual void Form_KeyDown(std::int16_t& keyCode, std::int16_t& shift) {
+    (void)keyCode;
+    (void)shift;
+  }
+
+ private:
+  class Window;
+  friend class Window;
+  void Load();
+  void ApplyGeometry();
+  void ApplyTabOrder();
+  void RaiseActivation();
+
+  std::string caption_;
+  image::COLORREF backColor_;
+  TwipRect rect_;
+  std::unique_ptr<QWidget> window_;
+  std::vector<Control*> controls_;
+  int loadCount_ = 0;
+  int activationCount_ = 0;
+};
+
+}  // namespace toolkit

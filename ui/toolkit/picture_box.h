@@ -1,0 +1,86 @@
+#pragma once
+// A picture box: background colour, border, an optional picture it can size
+// itself to, child controls, a Click event, and with AutoRedraw a persistent
+// pixel surface that the drawing operations reach through hDC and that the box
+// is painted from.
+#include <functional>
+#include <memory>
+
+#include "image/colorref.h"
+#include "image/gdi.h"
+#include "image/surface.h"
+#include "ui/toolkit/container.h"
+#include "ui/toolkit/control.h"
+#include "ui/toolkit/std_picture.h"
+#include "ui/toolkit/twips.h"
+
+namespace toolkit {
+
+enum class Border { None, Flat, Sunken };
+
+class PictureBox : public Control, public Container {
+ public:
+  explicit PictureBox(std::string name) : Control(std::move(name)) {}
+  ~PictureBox() override;
+
+  struct Design {
+    TwipRect rect;
+    int tabIndex = 0;
+    image::COLORREF backColor = image::kWhite;
+    Border border = Border::Sunken;
+    ScaleMode scaleMode = ScaleMode::Twips;
+    bool autoSize = false;
+    bool autoRedraw = false;
+    bool visible = true;
+  };
+  void Create(Container& parent, const Design& design);
+
+  std::function<void()> Click;
+
+  image::COLORREF BackColor() const { return backColor_; }
+  ScaleMode GetScaleMode() const { return scaleMode_; }
+  Border GetBorder() const { return border_; }
+
+  bool AutoRedraw() const { return autoRedraw_; }
+  void SetAutoRedraw(bool on);
+  const std::shared_ptr<StdPicture>& Picture() const { return picture_; }
+  void SetPicture(std::shared_ptr<StdPicture> picture);
+
+  // Fills the surface with the background colour and asks for a repaint.
+  void Cls();
+  // Paints the box from its surface now.
+  void Refresh();
+  // The context of the persistent surface; the same surface on every read.
+  image::HDC hDC();
+
+  image::Surface& Surface() { return surface_; }
+  const image::Surface& Surface() const { return surface_; }
+  int BorderPixels() const;
+
+  // How often the box was painted and cleared, for tests and measurements.
+  int PaintCount() const { return paintCount_; }
+  int ClsCount() const { return clsCount_; }
+
+  QWidget* ClientWidget() const override { return Widget(); }
+  QPoint ClientOrigin() const override { return {BorderPixels(), BorderPixels()}; }
+  Form& OwnerForm() override { return Parent().OwnerForm(); }
+
+ private:
+  class View;
+  friend class View;
+  void GeometryChanged() override;
+  void SizeToPicture();
+
+  image::COLORREF backColor_ = image::kWhite;
+  Border border_ = Border::Sunken;
+  ScaleMode scaleMode_ = ScaleMode::Twips;
+  bool autoSize_ = false;
+  bool autoRedraw_ = false;
+  std::shared_ptr<StdPicture> picture_;
+  image::Surface surface_;
+  image::HDC dc_ = 0;
+  int paintCount_ = 0;
+  int clsCount_ = 0;
+};
+
+}  // namespace toolkit

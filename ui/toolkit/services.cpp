@@ -1,0 +1,37 @@
+#include "ui/toolkit/services.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "image/numeric.h"
+
+namespace toolkit {
+
+Services Services::Real() {
+  Services s;
+  s.sleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+  s.pump = [] { QApplication::processEvents(QEventLoop::AllEvents); };
+  s.busyCount = [](std::int32_t iterations) {
+    // volatile keeps the count from being folded away: the pause must cost time.
+    volatile std::int32_t counter = 1;
+    while (counter <= iterations) counter = image::CheckedAdd(counter, 1);
+  };
+  s.messageBox = [](const MessageBoxRequest& request) {
+    QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(request.title),
+                    QString::fromStdString(request.text), QMessageBox::Ok);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.exec();
+    return 1;
+  };
+  s.end = [](int status) {
+    std::fflush(nullptr);
+    std::_Exit(status);
+  };
+  return s;
+}
+
+}  // namespace toolkit

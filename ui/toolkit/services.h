@@ -1,0 +1,33 @@
+#pragma once
+// The program's contact points with time and the outside: sleeping, pumping
+// messages, the busy pause, message boxes and ending the process. Tests swap
+// them for simulated ones so that nothing waits in real time.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace toolkit {
+
+struct MessageBoxRequest {
+  std::string text;
+  std::string title;
+  int buttons = 0;  // 0: OK only
+};
+
+struct Services {
+  // Blocks the thread for `ms` milliseconds; no message is handled.
+  std::function<void(int ms)> sleep;
+  // Handles every pending message of the thread, then returns.
+  std::function<void()> pump;
+  // Counts from 1 to `iterations` and does nothing else.
+  std::function<void(std::int32_t iterations)> busyCount;
+  // Shows a modal box and returns the button chosen (1 for OK).
+  std::function<int(const MessageBoxRequest&)> messageBox;
+  // Ends the process with `status`. The real one never returns; one that
+  // returns (in tests) makes the layer unwind as if the process had gone.
+  std::function<void(int status)> end;
+
+  static Services Real();
+};
+
+}  // namespace toolkit

@@ -1,0 +1,26 @@
+#include "ui/toolkit/std_picture.h"
+
+#include "image/jpeg_decode.h"
+#include "image/numeric.h"
+#include "image/rotate.h"
+#include "ui/toolkit/application.h"
+
+namespace toolkit {
+
+std::shared_ptr<StdPicture> StdPicture::FromJpeg(assets::Bytes bytes) {
+  try {
+    return std::make_shared<StdPicture>(image::DecodeJpeg(bytes));
+  } catch (const image::DecodeError& error) {
+    throw image::RuntimeError(481, std::string("Invalid picture: ") + error.what());
+  }
+}
+
+StdPicture::StdPicture(image::Surface pixels)
+    : pixels_(std::make_unique<image::Surface>(std::move(pixels))),
+      widthHiMetric_(image::PixelsToHiMetric(pixels_->Width())),
+      heightHiMetric_(image::PixelsToHiMetric(pixels_->Height())),
+      handle_(App().Gdi().CreateBitmap(*pixels_)) {}
+
+StdPicture::~StdPicture() { App().Gdi().Release(handle_); }
+
+}  // namespace toolkit
