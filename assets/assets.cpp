@@ -23,7 +23,6 @@ Bytes DemoPicture(int index) {
 }
 
 Bytes FontTahoma() { return embedded::TahomaTtf(); }
-Bytes FontTahomaBold() { return embedded::TahomaBoldTtf(); }
 // The condensed display face of the title; the window registers it under the
 // family name it asks for.
 Bytes FontHaettenschweiler() { return embedded::BebasNeueOtf(); }

@@ -15,7 +15,6 @@ inline constexpr int kDemoPictureCount = 5;
 
 // Fonts registered under the family names the windows use.
 Bytes FontTahoma();
-Bytes FontTahomaBold();
 Bytes FontHaettenschweiler();
 
 }  // namespace assets

@@ -13,7 +13,6 @@ std::span<const std::uint8_t> Demo2Jpeg();
 std::span<const std::uint8_t> Demo3Jpeg();
 std::span<const std::uint8_t> Demo4Jpeg();
 std::span<const std::uint8_t> TahomaTtf();
-std::span<const std::uint8_t> TahomaBoldTtf();
 std::span<const std::uint8_t> BebasNeueOtf();
 
 }  // namespace assets::embedded

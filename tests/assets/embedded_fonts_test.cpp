@@ -22,7 +22,6 @@ constexpr std::uint32_t kOpenTypeCff = 0x4F54544F;
 
 const FontCase kFonts[] = {
     {"Tahoma", [] { return assets::FontTahoma(); }, kTrueType, "glyf"},
-    {"TahomaBold", [] { return assets::FontTahomaBold(); }, kTrueType, "glyf"},
     {"Haettenschweiler", [] { return assets::FontHaettenschweiler(); }, kOpenTypeCff, "CFF "},
 };
 
@@ -67,11 +66,5 @@ INSTANTIATE_TEST_SUITE_P(All, EmbeddedFont, testing::ValuesIn(kFonts),
                          [](const testing::TestParamInfo<FontCase>& param_info) {
                            return std::string(param_info.param.name);
                          });
-
-TEST(EmbeddedFonts, RegularAndBoldAreDifferentFiles) {
-  const assets::Bytes regular = assets::FontTahoma();
-  const assets::Bytes bold = assets::FontTahomaBold();
-  EXPECT_FALSE(std::equal(regular.begin(), regular.end(), bold.begin(), bold.end()));
-}
 
 }  // namespace

@@ -26,7 +26,6 @@ const EmbeddedFile kFiles[] = {
     {"pictures/demo_3.jpg", [] { return assets::DemoPicture(3); }},
     {"pictures/demo_4.jpg", [] { return assets::DemoPicture(4); }},
     {"fonts/tahoma.ttf", [] { return assets::FontTahoma(); }},
-    {"fonts/tahomabd.ttf", [] { return assets::FontTahomaBold(); }},
     {"fonts/BebasNeue-Regular.otf", [] { return assets::FontHaettenschweiler(); }},
 };
 

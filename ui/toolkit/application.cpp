@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <thread>
 
 #include "image/numeric.h"
 #include "ui/toolkit/fonts.h"
@@ -135,6 +136,16 @@ void Application::ReportFatal(const std::string& message) {
   }
   std::fflush(stderr);
   std::_Exit(1);
+}
+
+void Application::PaceMove() {
+  if (!HasDisplay()) return;
+  // A panel sliding the width of half the photo (187 pixels) then takes about
+  // a third of a second on a virtual screen.
+  constexpr auto kInterval = std::chrono::microseconds(750);
+  const auto due = lastMove_ + kInterval;
+  if (std::chrono::steady_clock::now() < due) std::this_thread::sleep_until(due);
+  lastMove_ = std::chrono::steady_clock::now();
 }
 
 int Application::Exec() {

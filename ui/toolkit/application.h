@@ -3,6 +3,7 @@
 // handles, the screen, the injectable services and the run-time error report.
 // Like the Qt application it wraps, there is exactly one, reached through
 // Application::Instance().
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -61,6 +62,11 @@ class Application {
   [[noreturn]] void ReportFatal(const std::exception& error);
   [[noreturn]] void ReportFatal(const std::string& message);
 
+  // Spaces the synchronous repaints of a moving control on a real screen, so
+  // that a slide is seen as a glide rather than a jump, whatever the speed of
+  // the machine. Offscreen it returns at once.
+  void PaceMove();
+
   // Runs the message loop until End().
   int Exec();
 
@@ -76,6 +82,7 @@ class Application {
   int testScreenWidth_ = 0;
   int testScreenHeight_ = 0;
   bool ended_ = false;
+  std::chrono::steady_clock::time_point lastMove_{};
 };
 
 inline Application& App() { return Application::Instance(); }

@@ -12,7 +12,9 @@ void CheckBox::Create(Container& parent, const Design& design) {
   view->setFocusPolicy(Qt::StrongFocus);
   view->setAutoFillBackground(true);
   QPalette palette = view->palette();
+  // Buttons fill their background from the Button role.
   palette.setColor(QPalette::Window, ToQColor(design.backColor));
+  palette.setColor(QPalette::Button, ToQColor(design.backColor));
   view->setPalette(palette);
   view->setChecked(design.value != 0);
   QObject::connect(view, &QCheckBox::stateChanged, view, [this](int) {

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "image/numeric.h"
+#include "ui/toolkit/application.h"
 #include "ui/toolkit/form.h"
 #include "ui/toolkit/twips.h"
 
@@ -83,6 +84,7 @@ void Control::ApplyGeometry() {
   // by step is seen gliding even while the thread is busy.
   QWidget* parent = widget_->parentWidget();
   if (parent != nullptr && widget_->isVisible() && parent->window()->isVisible()) {
+    App().PaceMove();
     parent->repaint(before.united(after));
   }
 }

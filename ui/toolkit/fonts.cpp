@@ -20,7 +20,8 @@ QString Register(assets::Bytes bytes) {
 
 void RegisterEmbeddedFonts() {
   const QString tahoma = Register(assets::FontTahoma());
-  Register(assets::FontTahomaBold());
+  // The bold face that comes with the stand-in is hardly heavier than the
+  // regular one; the regular face emboldened by the renderer reads as bold.
   const QString display = Register(assets::FontHaettenschweiler());
   if (!tahoma.isEmpty() && tahoma != "Tahoma") QFont::insertSubstitution("Tahoma", tahoma);
   if (!display.isEmpty()) QFont::insertSubstitution("Haettenschweiler", display);
