@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -25,12 +26,18 @@ struct FakeServices {
   std::function<void()> onPump;
   // Runs at every busy pause.
   std::function<void()> onBusy;
+  // Runs at every sleep, before the clock moves on.
+  std::function<void()> onSleep;
+  // A slideshow that never stops would otherwise hang the test.
+  std::int64_t limitMs = 24 * 60 * 60 * 1000;
 
   void Install() {
     toolkit::Services s;
     s.sleep = [this](int ms) {
       sleeps.push_back(ms);
+      if (onSleep) onSleep();
       nowMs += ms;
+      if (nowMs > limitMs) throw std::runtime_error("simulated time ran out");
       while (!schedule.empty() && schedule.begin()->first <= nowMs) {
         auto action = schedule.begin()->second;
         schedule.erase(schedule.begin());
@@ -40,7 +47,7 @@ struct FakeServices {
     s.pump = [this] {
       ++pumps;
       if (onPump) onPump();
-      QApplication::processEvents(QEventLoop::AllEvents);
+      toolkit::PumpPendingMessages();
     };
     s.busyCount = [this](std::int32_t n) {
       ++busyCalls;

@@ -91,7 +91,11 @@ void Form::Hide() {
 }
 
 void Form::Unload() {
-  window_.reset();
+  if (!window_) return;
+  window_->hide();
+  // Deleted from the message loop: an unload can come from a handler running
+  // inside this very window's event.
+  window_.release()->deleteLater();
   controls_.clear();
 }
 

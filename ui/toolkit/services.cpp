@@ -11,10 +11,15 @@
 
 namespace toolkit {
 
+void PumpPendingMessages() {
+  QApplication::processEvents(QEventLoop::AllEvents);
+  QCoreApplication::sendPostedEvents();
+}
+
 Services Services::Real() {
   Services s;
   s.sleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
-  s.pump = [] { QApplication::processEvents(QEventLoop::AllEvents); };
+  s.pump = PumpPendingMessages;
   s.busyCount = [](std::int32_t iterations) {
     // volatile keeps the count from being folded away: the pause must cost time.
     volatile std::int32_t counter = 1;

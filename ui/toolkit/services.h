@@ -14,6 +14,10 @@ struct MessageBoxRequest {
   int buttons = 0;  // 0: OK only
 };
 
+// Handles every message pending now, including those that handling them
+// posts (a window shown from a key handler is activated in the same pump).
+void PumpPendingMessages();
+
 struct Services {
   // Blocks the thread for `ms` milliseconds; no message is handled.
   std::function<void(int ms)> sleep;
