@@ -7,14 +7,18 @@
 // half pixel goes right/down. Left and right edges are rounded separately,
 // which keeps neighbouring controls flush and makes a width of 15·n twips
 // exactly n pixels wherever the control stands.
+#include <algorithm>
 #include <cmath>
 
 namespace toolkit {
 
 inline constexpr float kTwipsPerPixel = 15.0f;
 
+// Positions far off any screen are held at a billion pixels; the twip value
+// itself is kept as set.
 inline int TwipsToPixelEdge(double twips) {
-  return static_cast<int>(std::floor(twips / kTwipsPerPixel + 0.5));
+  const double pixels = std::floor(twips / kTwipsPerPixel + 0.5);
+  return static_cast<int>(std::clamp(pixels, -1.0e9, 1.0e9));
 }
 
 // Scale modes of picture boxes and windows, with their classic numbers.

@@ -1,0 +1,51 @@
+// Starts the real program and then makes one thing go wrong inside an event
+// handler, as chosen on the command line, so that a test can watch how the
+// program ends.
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QWidget>
+#include <cstdio>
+#include <string>
+
+#include "app/forms.h"
+#include "app/mod_sub_main.h"
+#include "image/numeric.h"
+#include "ui/main_window/frm_main.h"
+#include "ui/toolkit/application.h"
+#include "ui/toolkit/std_picture.h"
+
+namespace {
+
+void ClickPanel() {
+  QWidget* panel = frmMain().Pic3.Widget();
+  const QPointF at(10, 10);
+  QMouseEvent press(QEvent::MouseButtonPress, at, panel->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, panel->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QApplication::sendEvent(panel, &press);
+  QApplication::sendEvent(panel, &release);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string fault = argc > 1 ? argv[1] : "";
+  toolkit::Application app(argc, argv);
+  Main();
+  QTimer::singleShot(0, [fault] {
+    if (fault == "panel-overflow") {
+      // A box moved beyond the 32-bit twip range: the panel's target overflows.
+      frmMain().Pic1.SetLeft(3.0e9);
+      ClickPanel();
+    } else if (fault == "bad-picture") {
+      const std::uint8_t junk[] = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0x00, 0x01};
+      frmMain().Pic0.SetPicture(toolkit::StdPicture::FromJpeg(junk));
+    } else if (fault == "checked-arithmetic") {
+      image::CheckedAdd(2147483647, 1);
+    }
+    std::puts("no fault raised");
+  });
+  return app.Exec();
+}
