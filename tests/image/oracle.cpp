@@ -1,0 +1,136 @@
+#include "tests/image/oracle.h"
+
+#include "image/fill.h"
+#include "image/numeric.h"
+#include "image/plg_blt.h"
+#include "image/rotate.h"
+
+namespace image::oracle {
+namespace {
+
+// `For i = first To last`: the limit is taken once, the counter steps with a
+// checked addition, including the final step past the limit.
+template <typename Body>
+void ForTo(std::int32_t first, std::int32_t last, Body body) {
+  for (std::int32_t i = first; i <= last; i = CheckedAdd(i, 1)) body(i);
+}
+
+// The size the drawing derives from the picture: pixels to HiMetric (how the
+// decoder reports it) and back through the single-precision scale conversion.
+PictureSize PictureSizeOf(const Surface& picture) {
+  return {RoundToInt32(HiMetricToPixels(PixelsToHiMetric(picture.Width()))),
+          RoundToInt32(HiMetricToPixels(PixelsToHiMetric(picture.Height())))};
+}
+
+RotationPoints PointsFor(const PictureSize& size, std::int32_t xOffset, std::int32_t yOffset,
+                         float angle) {
+  const float halfWidth = ToSingle(size.width / 2.0);
+  const float halfHeight = ToSingle(size.height / 2.0);
+  return ComputeRotationPoints(halfWidth, halfHeight, xOffset, yOffset, angle);
+}
+
+}  // namespace
+
+void MirrorHalfLiteral(Gdi& gdi, HDC pic1, HDC pic2, std::int32_t picWidth, std::int32_t picHeight,
+                       const std::string& side) {
+  const std::int32_t m = RoundToInt32(picWidth / 2.0);
+  const std::string copy = side;
+  auto column = [&](std::int32_t x, std::int32_t y) {
+    const COLORREF colour = gdi.GetPixel(pic1, x, y);
+    gdi.SetPixel(pic2, x, y, colour);
+    gdi.SetPixel(pic2, CheckedSub(picWidth, x), y, colour);
+  };
+  if (copy == "LEFT") {
+    ForTo(1, picHeight, [&](std::int32_t y) { ForTo(1, m, [&](std::int32_t x) { column(x, y); }); });
+  } else if (copy == "RIGHT") {
+    ForTo(1, picHeight,
+          [&](std::int32_t y) { ForTo(m, picWidth, [&](std::int32_t x) { column(x, y); }); });
+  }
+}
+
+void FillBackgroundLiteral(Gdi& gdi, HDC pic2, std::int32_t picWidth, std::int32_t picHeight) {
+  const double half = picWidth / 2.0;
+  COLORREF colour = 0;
+  ForTo(0, picHeight, [&](std::int32_t y) {
+    std::int32_t x = -1;
+    bool found = false;
+    while (x <= half && !found) {
+      x = CheckedAdd(x, 1);
+      colour = gdi.GetPixel(pic2, x, y);
+      if (colour != kWhite) found = true;
+    }
+    ForTo(1, x, [&](std::int32_t k) {
+      gdi.SetPixel(pic2, k, y, colour);
+      gdi.SetPixel(pic2, CheckedSub(picWidth, k), y, colour);
+    });
+
+    x = RoundToInt32(half + 1.0);
+    found = false;
+    while (x >= 0 && !found) {
+      x = CheckedSub(x, 1);
+      colour = gdi.GetPixel(pic2, x, y);
+      if (colour != kWhite) found = true;
+    }
+    ForTo(CheckedAdd(x, 1), RoundToInt32(half), [&](std::int32_t k) {
+      gdi.SetPixel(pic2, k, y, colour);
+      gdi.SetPixel(pic2, CheckedSub(picWidth, k), y, colour);
+    });
+  });
+}
+
+BOOL RotatePictureLiteral(Gdi& gdi, HDC dest, std::int32_t xOffset, std::int32_t yOffset,
+                          float angle, Surface* picture, PictureSize& size) {
+  BOOL result = 0;
+  if (picture == nullptr) return 0;
+  size = PictureSizeOf(*picture);
+  const RotationPoints points = PointsFor(size, xOffset, yOffset, angle);
+  const HDC memory = gdi.CreateCompatibleDC(0);
+  const HBITMAP bitmap = gdi.CreateBitmap(*picture);
+  const HBITMAP previous = gdi.SelectObject(memory, bitmap);
+  if (previous == 0) {
+    gdi.DeleteDC(memory);
+    gdi.Release(bitmap);
+    return 0;
+  }
+  result = gdi.PlgBlt(dest, &points[2], memory, 0, 0, size.width, size.height, 0, 0, 0);
+  gdi.SelectObject(memory, previous);
+  gdi.DeleteDC(memory);
+  gdi.Release(bitmap);
+  return result;
+}
+
+BOOL RenderUpdateLiteral(Surface* photo, Surface& pic1, Surface& pic2, const UpdateInputs& inputs,
+                         PictureSize& size) {
+  Gdi gdi;
+  const HDC dc1 = gdi.CreateSurfaceDC(pic1);
+  const HDC dc2 = gdi.CreateSurfaceDC(pic2);
+  pic1.Fill(kWhite);
+  const BOOL drawn = RotatePictureLiteral(gdi, dc1, inputs.slide, 0, inputs.angle, photo, size);
+  pic2.Fill(kWhite);
+  MirrorHalfLiteral(gdi, dc1, dc2, size.width, size.height, inputs.side);
+  if (inputs.fill) FillBackgroundLiteral(gdi, dc2, size.width, size.height);
+  return drawn;
+}
+
+BOOL RenderUpdateFast(const Surface* photo, Surface& pic1, Surface& pic2,
+                      const UpdateInputs& inputs, PictureSize& size) {
+  pic1.Fill(kWhite);
+  BOOL drawn = 0;
+  if (photo != nullptr) {
+    size = PictureSizeOf(*photo);
+    const RotationPoints points = PointsFor(size, inputs.slide, 0, inputs.angle);
+    drawn = PlgBltSurface(pic1, &points[2], *photo, 0, 0, size.width, size.height) ? 1 : 0;
+  }
+  pic2.Fill(kWhite);
+  MirrorHalf(pic1, pic2, size.width, size.height, SideFromText(inputs.side));
+  if (inputs.fill) FillBackground(pic2, size.width, size.height);
+  return drawn;
+}
+
+Side SideFromText(const std::string& side) {
+  if (side == "LEFT") return Side::Left;
+  if (side == "RIGHT") return Side::Right;
+  return Side::None;
+}
+
+}  // namespace image::oracle

@@ -1,0 +1,27 @@
+#pragma once
+// Synthetic pictures for the image tests. Pixel coordinates are surface
+// pixels: x to the right from the left edge, y downwards from the top.
+#include <cstdint>
+#include <random>
+
+#include "image/surface.h"
+
+namespace image::testing {
+
+// Every pixel's colour names its own position: red = x mod 256, green =
+// y mod 256, blue = (x / 256) | (y / 256) << 4. Never white below 4095 x 4095,
+// never CLR_INVALID.
+COLORREF CoordinateColour(int x, int y);
+Surface CoordinatePhoto(int width, int height);
+
+// What kind of content a random photo has.
+struct NoiseOptions {
+  double whiteShare = 0.1;      // single pure-white pixels
+  double nearWhiteShare = 0.05;  // 0x00FEFFFF, 0x00FFFFFE and the like
+  double whiteRunShare = 0.3;   // rows that carry a white run
+};
+
+// Random colours with white pixels, near-white pixels and white runs.
+Surface NoisePhoto(int width, int height, std::mt19937& random, const NoiseOptions& options = {});
+
+}  // namespace image::testing
