@@ -229,7 +229,9 @@ class FrmDemoTest : public QObject {
 int main(int argc, char** argv) {
   toolkit::Application app(argc, argv);
   FrmDemoTest test;
-  return QTest::qExec(&test, argc, argv);
+  const int failures = QTest::qExec(&test, argc, argv);
+  DestroyFormsForTesting();
+  return failures;
 }
 
 #include "tst_demo_window.moc"

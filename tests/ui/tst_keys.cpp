@@ -130,7 +130,9 @@ class KeysTest : public QObject {
 int main(int argc, char** argv) {
   toolkit::Application app(argc, argv);
   KeysTest test;
-  return QTest::qExec(&test, argc, argv);
+  const int failures = QTest::qExec(&test, argc, argv);
+  DestroyFormsForTesting();
+  return failures;
 }
 
 #include "tst_keys.moc"

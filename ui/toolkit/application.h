@@ -33,6 +33,7 @@ class Application {
   Application& operator=(const Application&) = delete;
 
   static Application& Instance();
+  static bool Exists();
 
   // The application's title, shown by message boxes that have none.
   static constexpr const char* kTitle = "Trelvik";

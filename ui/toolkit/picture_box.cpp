@@ -80,7 +80,7 @@ class PictureBox::View : public QWidget {
 };
 
 PictureBox::~PictureBox() {
-  if (dc_ != 0) App().Gdi().Release(dc_);
+  if (dc_ != 0 && Application::Exists()) App().Gdi().Release(dc_);
 }
 
 void PictureBox::Create(Container& parent, const Design& design) {

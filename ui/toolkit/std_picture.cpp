@@ -21,6 +21,8 @@ StdPicture::StdPicture(image::Surface pixels)
       heightHiMetric_(image::PixelsToHiMetric(pixels_->Height())),
       handle_(App().Gdi().CreateBitmap(*pixels_)) {}
 
-StdPicture::~StdPicture() { App().Gdi().Release(handle_); }
+StdPicture::~StdPicture() {
+  if (Application::Exists()) App().Gdi().Release(handle_);
+}
 
 }  // namespace toolkit
