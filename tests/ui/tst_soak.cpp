@@ -64,6 +64,8 @@ class SoakTest : public QObject {
   image::Surface photo;
   long updatesChecked = 0;
   long literalChecks = 0;
+  image::Surface pic1{371, 468};      // the literal drawing, reused between checks
+  image::Surface expected{371, 468};
 
   int Uniform(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
 
@@ -81,16 +83,15 @@ class SoakTest : public QObject {
     FrmMain& f = frmMain();
     const image::Surface& pic2 = f.Pic2.Surface();
     for (int y = 1; y < 468; ++y) {
+      const image::Pixel* row = pic2.Row(y);
       for (int x = 1; x < 371; ++x) {
-        if (pic2.GetPixel(x, y) != pic2.GetPixel(371 - x, y)) {
+        if (row[x] != row[371 - x]) {
           return Fail("result not symmetric at (" + std::to_string(x) + ", " + std::to_string(y) + ")");
         }
       }
     }
     const image::oracle::UpdateInputs inputs{f.HScrollSlide.Value(), static_cast<float>(f.HScrollRotate.Value()),
                                              f.strSide, f.chkBGFill.Value() != 0};
-    image::Surface pic1(371, 468);
-    image::Surface expected(371, 468);
     image::oracle::PictureSize size;
     image::oracle::RenderUpdateLiteral(&photo, pic1, expected, inputs, size);
     ++literalChecks;
