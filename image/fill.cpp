@@ -19,6 +19,32 @@ void FillColumns(Pixel* row, std::int64_t width, std::int64_t first, std::int64_
   if (first <= last) std::fill(row + first, row + last + 1, colour);
 }
 
+// The first pixel of [from, to) that is not exactly white, or `to`. Blocks of
+// eight are tested together, which the compiler turns into vector code.
+const Pixel* FirstNonWhite(const Pixel* from, const Pixel* const to) {
+  constexpr std::ptrdiff_t kBlock = 8;
+  for (; to - from >= kBlock; from += kBlock) {
+    Pixel all = kWhitePixel;
+    for (std::ptrdiff_t i = 0; i < kBlock; ++i) all &= from[i];
+    if (all != kWhitePixel) break;
+  }
+  while (from != to && *from == kWhitePixel) ++from;
+  return from;
+}
+
+// The index from `from` of the last pixel of [from, to) that is not exactly
+// white; -1 when there is none.
+std::ptrdiff_t LastNonWhite(const Pixel* const from, const Pixel* to) {
+  constexpr std::ptrdiff_t kBlock = 8;
+  for (; to - from >= kBlock; to -= kBlock) {
+    Pixel all = kWhitePixel;
+    for (std::ptrdiff_t i = 1; i <= kBlock; ++i) all &= to[-i];
+    if (all != kWhitePixel) break;
+  }
+  while (to != from && to[-1] == kWhitePixel) --to;
+  return (to - from) - 1;
+}
+
 // A read during a scan: what the surface holds, or nothing outside it.
 struct Scan {
   std::int64_t x;
@@ -48,7 +74,7 @@ void FillBackground(Surface& result, std::int32_t picWidth, std::int32_t picHeig
     if (edgeLast >= 0) {
       Scan edge{0, true, kWhitePixel};
       const std::int64_t scanEnd = std::min(edgeLast, width - 1);
-      while (edge.x <= scanEnd && row[edge.x] == kWhitePixel) ++edge.x;
+      edge.x = FirstNonWhite(row, row + scanEnd + 1) - row;
       if (edge.x <= scanEnd) {
         edge.colour = row[edge.x];
       } else if (edgeLast >= width) {
@@ -67,7 +93,7 @@ void FillBackground(Surface& result, std::int32_t picWidth, std::int32_t picHeig
       if (centre.x >= width) {
         centre.onSurface = false;
       } else {
-        while (centre.x >= 0 && row[centre.x] == kWhitePixel) --centre.x;
+        centre.x = LastNonWhite(row, row + centre.x + 1);
         if (centre.x < 0) {
           centre.onSurface = false;  // read column -1
         } else {
