@@ -74,19 +74,15 @@ TEST(RotationPoints, OverflowOutsideInt32) {
   EXPECT_THROW(ComputeRotationPoints(1e10f, 234.0f, 0, 0, 0.0f), OverflowError);
 }
 
-TEST(RotationPoints, HalfAndFullTurnsDrawTheSamePicture) {
+TEST(RotationPoints, HalfTurnsBothWaysDrawTheSamePicture) {
   Surface photo = testing::CoordinatePhoto(371, 468);
-  struct Pair {
-    float a, b;
-  };
-  for (const Pair p : {Pair{180, -180}}) {
-    SCOPED_TRACE(p.a);
-    Surface picA(371, 468), picB(371, 468), resultA(371, 468), resultB(371, 468);
-    oracle::PictureSize size;
-    oracle::RenderUpdateFast(&photo, picA, resultA, {0, p.a, "RIGHT", false}, size);
-    oracle::RenderUpdateFast(&photo, picB, resultB, {0, p.b, "RIGHT", false}, size);
-    EXPECT_EQ(testing::DescribeMismatch(picA, picB), "");
-  }
+  Surface clockwise(371, 468), anticlockwise(371, 468), result(371, 468);
+  oracle::PictureSize size;
+  oracle::RenderUpdateFast(&photo, clockwise, result, {0, 180.0f, "RIGHT", false}, size);
+  oracle::RenderUpdateFast(&photo, anticlockwise, result, {0, -180.0f, "RIGHT", false}, size);
+  EXPECT_EQ(testing::DescribeMismatch(clockwise, anticlockwise), "");
+  // Upside down: the photo's top-left pixel lands at the bottom right.
+  EXPECT_EQ(clockwise.GetPixel(369, 467), testing::CoordinateColour(0, 0));
 }
 
 TEST(HiMetric, BuiltInPhotoSizeRoundTrips) {
