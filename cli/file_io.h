@@ -1,0 +1,45 @@
+#pragma once
+// Reading an input whole, and writing an output so that it appears complete
+// or not at all: the bytes go to a hidden temporary file in the output's own
+// folder, which is renamed (or linked) to the output's name once written.
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+class FileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Regular files only (not folders, devices or pipes). Throws FileError.
+std::vector<std::uint8_t> ReadInputFile(const std::filesystem::path& path);
+
+// A temporary file beside `target`, removed again unless committed.
+class PendingFile {
+ public:
+  // Creates the temporary file and writes `bytes` to it. Throws FileError.
+  PendingFile(std::filesystem::path target, std::span<const std::uint8_t> bytes);
+  PendingFile(PendingFile&& other) noexcept;
+  PendingFile& operator=(PendingFile&&) = delete;
+  PendingFile(const PendingFile&) = delete;
+  PendingFile& operator=(const PendingFile&) = delete;
+  ~PendingFile();
+
+  // Gives the file its name. Without `overwrite` an existing file of that name
+  // is left alone and FileError is thrown; with it, it is replaced in one step.
+  void Commit(bool overwrite);
+
+  const std::filesystem::path& Target() const { return target_; }
+  const std::filesystem::path& TemporaryPath() const { return temporary_; }
+
+ private:
+  std::filesystem::path target_;
+  std::filesystem::path temporary_;  // empty once committed or moved from
+};
+
+}  // namespace cli

@@ -1,0 +1,18 @@
+#pragma once
+// One input from file to outputs: read, decode, find or take the angle and
+// shift, draw the modified photo and the results, encode, write.
+#include <atomic>
+
+#include "cli/inputs.h"
+#include "cli/options.h"
+#include "cli/output_plan.h"
+#include "cli/record.h"
+
+namespace cli {
+
+// Never throws: every failure ends up in the record's error. When `stop` is
+// set before the outputs are committed, nothing is written.
+Record ProcessInput(const Input& input, const Plan& plan, const Options& options,
+                    const std::atomic<bool>& stop);
+
+}  // namespace cli

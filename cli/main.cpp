@@ -1,0 +1,22 @@
+// trelvik-cli: parse, run, exit.
+#include <unistd.h>
+
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cli/interrupt.h"
+#include "cli/options.h"
+#include "cli/run.h"
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const cli::ParseOutcome parsed = cli::ParseCommandLine(args, std::thread::hardware_concurrency());
+  std::cout << parsed.out << std::flush;
+  std::cerr << parsed.err << std::flush;
+  if (!parsed.options) return parsed.exitCode;
+
+  const cli::InterruptWatch interrupt;
+  return cli::Run(*parsed.options, std::cerr, ::isatty(STDERR_FILENO) != 0, interrupt.Requested());
+}

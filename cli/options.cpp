@@ -1,0 +1,139 @@
+#include "cli/options.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cctype>
+#include <cmath>
+#include <exception>
+#include <limits>
+
+namespace cli {
+namespace {
+
+// CLI11's ranges let NaN through (every comparison with it is false), so
+// the bounds are checked here, finiteness first.
+CLI::Validator FiniteIn(double low, double high, const std::string& description) {
+  return CLI::Validator(
+      [low, high](const std::string& text) {
+        double value = 0;
+        if (!CLI::detail::lexical_cast(text, value) || !std::isfinite(value)) {
+          return "not a finite number: " + text;
+        }
+        if (value < low || value > high) return "out of range: " + text;
+        return std::string();
+      },
+      description);
+}
+
+void Define(CLI::App& app, Options& o, std::string& side, unsigned cores) {
+  app.add_option("INPUT", o.inputs,
+                 "Photos (JPEG or PNG), folders (their JPEG and PNG files) or patterns such as "
+                 "'shots/*.jpg'")
+      ->required()
+      ->type_name("");
+  app.add_option("-o,--output-dir", o.outputDir,
+                 "Folder for the outputs, which must exist (default: beside each input)")
+      ->type_name("DIR");
+  app.add_option("--rotate", o.rotate, "Turn the photo by DEG degrees, clockwise (-180 to 180, decimals allowed)")
+      ->type_name("DEG")
+      ->check(FiniteIn(-180, 180, ""))
+      ->capture_default_str();
+  app.add_option("--slide", o.slide,
+                 "Shift the photo PX pixels to the right (an integer, at most half the photo's width "
+                 "either way)")
+      ->type_name("PX")
+      ->capture_default_str();
+  app.add_option("--side", side, "Half to mirror: left, right or both (writes both composites)")
+      ->type_name("SIDE")
+      ->check(CLI::IsMember({"left", "right", "both"}, CLI::ignore_case).description(""))
+      ->capture_default_str();
+  app.add_flag("--fill", o.fill, "Fill the white gaps with the nearest colour of each row (default: off)");
+  app.add_flag("--modified", o.modified, "Also write the turned and shifted photo (default: off)");
+  app.add_flag("--auto", o.autoAxis,
+               "Find the angle and shift that make the face most symmetric; with --rotate or "
+               "--slide, search near those values (default: off)");
+  app.add_option("--ext", o.ext, "Extension of the output names, which picks their format: png, jpg or jpeg")
+      ->type_name("EXT")
+      ->check(CLI::IsMember({"png", "jpg", "jpeg"}, CLI::ignore_case).description(""))
+      ->capture_default_str();
+  app.add_option("-q,--quality", o.quality, "JPEG quality, 1 to 100")
+      ->type_name("N")
+      ->check(CLI::Range(1, 100).description(""))
+      ->capture_default_str();
+  o.jobs = static_cast<int>(cores == 0 ? 1 : cores);
+  app.add_option("-j,--jobs", o.jobs, "Photos processed in parallel (default: all cores, here " +
+                                          std::to_string(o.jobs) + ")")
+      ->type_name("N")
+      ->check(CLI::Range(1, 1024).description(""));
+  app.add_option("--report", o.report, "Write a JSON report with one record per input to FILE")
+      ->type_name("FILE.json");
+  app.add_option("--max-megapixels", o.maxMegapixels, "Refuse photos of more megapixels than this")
+      ->type_name("MP")
+      ->check(FiniteIn(1e-6, 1e12, ""))
+      ->capture_default_str();
+  app.add_flag("--force", o.force, "Overwrite existing outputs and report (default: off; inputs are never overwritten)");
+}
+
+}  // namespace
+
+std::uint64_t Options::MaxPixels() const {
+  const double pixels = std::floor(maxMegapixels * 1e6);
+  constexpr double kHighest = 9e18;
+  return pixels >= kHighest ? static_cast<std::uint64_t>(kHighest) : static_cast<std::uint64_t>(pixels);
+}
+
+const char* SideName(SideChoice side) {
+  switch (side) {
+    case SideChoice::Left:
+      return "left";
+    case SideChoice::Right:
+      return "right";
+    case SideChoice::Both:
+      break;
+  }
+  return "both";
+}
+
+ParseOutcome ParseCommandLine(const std::vector<std::string>& args, unsigned cores) {
+  CLI::App app("Symmetric faces from photos: turns and shifts each photo, mirrors one half onto the "
+               "other and writes the results.",
+               "trelvik-cli");
+  app.set_version_flag("--version", "trelvik-cli " TRELVIK_VERSION);
+  app.get_formatter()->column_width(34);
+  Options options;
+  std::string side = "both";
+  Define(app, options, side, cores);
+
+  std::vector<const char*> argv{"trelvik-cli"};
+  for (const std::string& arg : args) argv.push_back(arg.c_str());
+  ParseOutcome outcome;
+  try {
+    app.parse(static_cast<int>(argv.size()), argv.data());
+  } catch (const CLI::CallForHelp&) {
+    outcome.out = app.help();
+    return outcome;
+  } catch (const CLI::CallForAllHelp&) {
+    outcome.out = app.help("", CLI::AppFormatMode::All);
+    return outcome;
+  } catch (const CLI::CallForVersion& e) {
+    outcome.out = std::string(e.what()) + "\n";
+    return outcome;
+  } catch (const CLI::ParseError& e) {
+    outcome.exitCode = kExitUsage;
+    outcome.err = "trelvik-cli: " + std::string(e.what()) + "\nRun with --help for more information.\n";
+    return outcome;
+  } catch (const std::exception& e) {
+    outcome.exitCode = kExitUsage;
+    outcome.err = "trelvik-cli: " + std::string(e.what()) + "\n";
+    return outcome;
+  }
+  options.rotateGiven = app.count("--rotate") > 0;
+  options.slideGiven = app.count("--slide") > 0;
+  for (char& c : options.ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : side) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  options.side = side == "left" ? SideChoice::Left : side == "right" ? SideChoice::Right : SideChoice::Both;
+  outcome.options = std::move(options);
+  return outcome;
+}
+
+}  // namespace cli

@@ -1,0 +1,49 @@
+#pragma once
+// The command line: what trelvik-cli is asked to do, parsed with CLI11 into
+// plain values. Parsing prints nothing and never exits, so the same entry
+// serves main, the tests and the fuzzer.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+enum class SideChoice { Left, Right, Both };
+
+struct Options {
+  std::vector<std::string> inputs;  // files, folders and patterns as given
+  std::optional<std::string> outputDir;
+  double rotate = 0;  // degrees
+  bool rotateGiven = false;
+  std::int32_t slide = 0;  // pixels
+  bool slideGiven = false;
+  SideChoice side = SideChoice::Both;
+  bool fill = false;
+  bool modified = false;
+  bool autoAxis = false;
+  bool force = false;
+  std::string ext = "png";  // of the output names, which picks the format
+  int quality = 90;         // JPEG only
+  int jobs = 1;
+  std::optional<std::string> report;
+  double maxMegapixels = 100;
+
+  std::uint64_t MaxPixels() const;
+};
+
+struct ParseOutcome {
+  std::optional<Options> options;  // empty: stop with exitCode
+  int exitCode = 0;                // 0 after --help and --version, 2 for a usage error
+  std::string out;                 // for stdout
+  std::string err;                 // for stderr
+};
+
+inline constexpr int kExitUsage = 2;
+
+// `args` without the program name. `cores` is the default for --jobs.
+ParseOutcome ParseCommandLine(const std::vector<std::string>& args, unsigned cores);
+
+const char* SideName(SideChoice side);
+
+}  // namespace cli

@@ -1,0 +1,91 @@
+#include "cli/output_plan.h"
+
+#include <map>
+#include <system_error>
+
+namespace cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* KindName(OutputKind kind) {
+  switch (kind) {
+    case OutputKind::Left:
+      return "left";
+    case OutputKind::Right:
+      return "right";
+    case OutputKind::Modified:
+      break;
+  }
+  return "modified";
+}
+
+// Two spellings of one file compare equal: absolute, with the symbolic links
+// of the existing part resolved.
+fs::path Identity(const fs::path& path) {
+  std::error_code error;
+  fs::path resolved = fs::weakly_canonical(fs::absolute(path, error), error);
+  return error ? fs::absolute(path, error).lexically_normal() : resolved;
+}
+
+std::vector<OutputKind> KindsFor(const Options& options) {
+  std::vector<OutputKind> kinds;
+  if (options.side != SideChoice::Right) kinds.push_back(OutputKind::Left);
+  if (options.side != SideChoice::Left) kinds.push_back(OutputKind::Right);
+  if (options.modified) kinds.push_back(OutputKind::Modified);
+  return kinds;
+}
+
+}  // namespace
+
+fs::path OutputPath(const std::string& input, const std::string& folder, OutputKind kind,
+                    const std::string& ext) {
+  const fs::path in(input);
+  return fs::path(folder) / (in.stem().string() + "." + KindName(kind) + "." + ext);
+}
+
+std::vector<Plan> PlanOutputs(const std::vector<Input>& inputs, const Options& options) {
+  // Every input that exists, also those that will fail for another reason.
+  std::map<fs::path, std::string> inputFiles;
+  for (const Input& input : inputs) {
+    std::error_code error;
+    if (fs::exists(input.path, error)) inputFiles.emplace(Identity(input.path), input.path);
+  }
+
+  std::map<fs::path, std::string> claimed;  // output identity -> input that writes it
+  std::vector<Plan> plans;
+  for (const Input& input : inputs) {
+    Plan& plan = plans.emplace_back();
+    if (!input.error.empty()) {
+      plan.error = input.error;
+      continue;
+    }
+    const std::string folder = options.outputDir.value_or(fs::path(input.path).parent_path().string());
+    std::error_code error;
+    if (!fs::is_directory(folder.empty() ? "." : folder, error)) {
+      plan.error = "output folder '" + folder + "' does not exist";
+      continue;
+    }
+    for (const OutputKind kind : KindsFor(options)) {
+      const fs::path path = OutputPath(input.path, folder, kind, options.ext);
+      const fs::path identity = Identity(path);
+      if (const auto it = inputFiles.find(identity); it != inputFiles.end()) {
+        plan.error = "output " + path.string() + " would overwrite the input " + it->second;
+      } else if (const auto other = claimed.find(identity); other != claimed.end()) {
+        plan.error = "output " + path.string() + " is also the output of " + other->second;
+      } else if (!options.force && fs::exists(fs::symlink_status(path, error))) {
+        plan.error = "output " + path.string() + " exists (use --force to overwrite)";
+      }
+      if (!plan.error.empty()) break;
+      plan.outputs.push_back({kind, path});
+    }
+    if (plan.error.empty()) {
+      for (const PlannedOutput& output : plan.outputs) claimed.emplace(Identity(output.path), input.path);
+    } else {
+      plan.outputs.clear();
+    }
+  }
+  return plans;
+}
+
+}  // namespace cli

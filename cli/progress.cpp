@@ -1,0 +1,81 @@
+#include "cli/progress.h"
+
+#include <cstdio>
+#include <string>
+
+namespace cli {
+namespace {
+
+constexpr std::size_t kBarWidth = 30;
+constexpr std::size_t kNameWidth = 40;
+
+std::string Shortened(const std::string& name) {
+  if (name.size() <= kNameWidth) return name;
+  return "..." + name.substr(name.size() - (kNameWidth - 3));
+}
+
+}  // namespace
+
+Progress::Progress(std::ostream& out, bool terminal, std::size_t total)
+    : out_(out), bar_(terminal && total > 1), total_(total) {
+  if (bar_) DrawBar("");
+}
+
+void Progress::ClearBar() {
+  if (barShown_) out_ << "\r\033[K";
+  barShown_ = false;
+}
+
+void Progress::DrawBar(const std::string& current) {
+  const std::size_t finished = done_ + failed_;
+  const std::size_t filled = total_ == 0 ? kBarWidth : finished * kBarWidth / total_;
+  out_ << "\r\033[K[" << std::string(filled, '#') << std::string(kBarWidth - filled, '.') << "] " << finished
+       << "/" << total_;
+  if (failed_ > 0) out_ << " (" << failed_ << " failed)";
+  if (!current.empty()) out_ << " " << Shortened(current);
+  out_.flush();
+  barShown_ = true;
+}
+
+void Progress::Done(const Record& record) {
+  const std::lock_guard lock(mutex_);
+  if (record.Failed()) {
+    ++failed_;
+  } else {
+    ++done_;
+  }
+  ClearBar();
+  if (record.Failed()) {
+    out_ << "error: " << record.file << ": " << record.error << "\n";
+  } else if (!bar_) {
+    out_ << "done: " << record.file << " (angle ";
+    char angle[32];
+    std::snprintf(angle, sizeof angle, "%.1f", record.angle.value_or(0.0));
+    out_ << angle << ", shift " << record.shift.value_or(0) << ") ->";
+    for (const std::string& output : record.outputs) out_ << " " << output;
+    out_ << "\n";
+  }
+  if (bar_) {
+    DrawBar(record.file);
+  } else {
+    out_.flush();
+  }
+}
+
+void Progress::Finish() {
+  const std::lock_guard lock(mutex_);
+  ClearBar();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  char time[32];
+  std::snprintf(time, sizeof time, "%.2f s", seconds);
+  out_ << total_ << (total_ == 1 ? " input: " : " inputs: ") << done_ << " done, " << failed_ << " failed, "
+       << time << "\n";
+  out_.flush();
+}
+
+std::size_t Progress::Failed() const {
+  const std::lock_guard lock(mutex_);
+  return failed_;
+}
+
+}  // namespace cli

@@ -1,0 +1,20 @@
+#pragma once
+// The JSON report: one record per input, in the order of the inputs.
+#include <string>
+#include <vector>
+
+#include "cli/record.h"
+
+namespace cli {
+
+// {"records": [{"file": ..., "angle": ..., "shift": ..., "side": ...,
+//   "score_before": ..., "score_after": ..., "outputs": [...], "error": ...}]}
+// Values that an input never reached are null; "error" is null when it
+// succeeded.
+std::string ReportJson(const std::vector<Record>& records);
+
+// A JSON string literal, quotes included. Bytes that are not valid UTF-8 (a
+// file name may hold any) become U+FFFD, so the report always parses.
+std::string JsonString(const std::string& text);
+
+}  // namespace cli

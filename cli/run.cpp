@@ -1,0 +1,63 @@
+#include "cli/run.h"
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "cli/batch.h"
+#include "cli/file_io.h"
+#include "cli/inputs.h"
+#include "cli/output_plan.h"
+#include "cli/progress.h"
+#include "cli/report.h"
+
+namespace cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The report is checked before any work, so that a long batch does not end
+// with nowhere to put its report. Empty when fine.
+std::string ReportProblem(const Options& options) {
+  if (!options.report) return {};
+  const fs::path path(*options.report);
+  const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+  std::error_code error;
+  if (!fs::is_directory(folder, error)) return "report folder '" + folder.string() + "' does not exist";
+  if (fs::is_directory(path, error)) return "report " + path.string() + " is a folder";
+  if (!options.force && fs::exists(fs::symlink_status(path, error))) {
+    return "report " + path.string() + " exists (use --force to overwrite)";
+  }
+  return {};
+}
+
+}  // namespace
+
+int Run(const Options& options, std::ostream& err, bool terminal, const std::atomic<bool>& stop) {
+  if (const std::string problem = ReportProblem(options); !problem.empty()) {
+    err << "trelvik-cli: " << problem << "\n";
+    return kExitUsage;
+  }
+  const std::vector<Input> inputs = ExpandInputs(options.inputs);
+  const std::vector<Plan> plans = PlanOutputs(inputs, options);
+
+  Progress progress(err, terminal, inputs.size());
+  const std::vector<Record> records = RunBatch(inputs, plans, options, progress, stop);
+  int status = progress.Failed() > 0 ? kExitSomeFailed : kExitAllDone;
+
+  if (options.report) {
+    try {
+      const std::string json = ReportJson(records);
+      PendingFile file(*options.report, {reinterpret_cast<const std::uint8_t*>(json.data()), json.size()});
+      file.Commit(options.force);
+    } catch (const FileError& e) {
+      err << "error: " << *options.report << ": " << e.what() << "\n";
+      status = kExitSomeFailed;
+    }
+  }
+  progress.Finish();
+  return stop ? kExitInterrupted : status;
+}
+
+}  // namespace cli

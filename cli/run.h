@@ -1,0 +1,19 @@
+#pragma once
+// One call of trelvik-cli after its options are parsed: expand the inputs,
+// plan the outputs, run the batch, write the report, sum up.
+#include <atomic>
+#include <ostream>
+
+#include "cli/options.h"
+
+namespace cli {
+
+inline constexpr int kExitAllDone = 0;
+inline constexpr int kExitSomeFailed = 1;
+inline constexpr int kExitInterrupted = 130;
+
+// `err` takes the progress, the error lines and the summary; `terminal` says
+// whether it is one. Returns the exit status.
+int Run(const Options& options, std::ostream& err, bool terminal, const std::atomic<bool>& stop);
+
+}  // namespace cli
