@@ -1,0 +1,190 @@
+// The built executable on real files: a batch with bad inputs among good
+// ones, what it leaves behind, and its exit status.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+#include "image/decode_image.h"
+#include "tests/cli/photo_fixtures.h"
+#include "tests/cli/run_cli.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+class Batch : public testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"astronaut.png", "chelsea.png", "camera.png", "corrupt.jpg", "truncated.jpg",
+                             "text_named.jpg"}) {
+      fs::copy_file(cli_test::DataDir() / name, folder_.Path() / name);
+    }
+    fs::create_directory(folder_.Path() / "out");
+    // An earlier result lying beside its photo.
+    fs::copy_file(cli_test::DataDir() / "chelsea.png", folder_.Path() / "chelsea.left.png");
+  }
+
+  // The three photos, the three damaged files and a missing path.
+  cli_test::CliRun RunBatch(std::vector<std::string> extra = {}) {
+    std::vector<std::string> args{"astronaut.png", "chelsea.png", "camera.png", "corrupt.jpg",
+                                  "truncated.jpg", "text_named.jpg", "missing.jpg", "-o", "out"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return cli_test::RunCli(args, folder_.Path());
+  }
+
+  fs::path Path(const std::string& name) const { return folder_.Path() / name; }
+
+  cli_test::ScratchFolder folder_;
+};
+
+TEST_F(Batch, GoodPhotosAreDoneAndEachBadInputGetsOneErrorLine) {
+  const cli_test::CliRun run = RunBatch({"--modified", "--auto", "--report", "report.json", "-j", "2"});
+  EXPECT_EQ(run.status, 1) << run.err;
+
+  for (const char* photo : {"astronaut", "chelsea", "camera"}) {
+    for (const char* kind : {"left", "right", "modified"}) {
+      const fs::path output = Path("out") / (std::string(photo) + "." + kind + ".png");
+      ASSERT_TRUE(fs::exists(output)) << output;
+      EXPECT_EQ(image::DecodeImage(cli_test::ReadBytes(output), 1u << 30).Width(),
+                cli_test::LoadPhoto(photo).Width());
+    }
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(Path("out")), fs::directory_iterator()), 9);
+
+  const std::vector<std::string> errors = run.ErrorLines();
+  ASSERT_EQ(errors.size(), 4u) << run.err;
+  const char* const expected[][2] = {{"corrupt.jpg", "Corrupt JPEG data"},
+                                     {"truncated.jpg", "Premature end of JPEG file"},
+                                     {"text_named.jpg", "not a JPEG or PNG picture"},
+                                     {"missing.jpg", "No such file or directory"}};
+  for (const auto& [file, reason] : expected) {
+    const auto line = std::find_if(errors.begin(), errors.end(), [&](const std::string& l) {
+      return l.rfind(std::string("error: ") + file + ": ", 0) == 0;
+    });
+    ASSERT_NE(line, errors.end()) << file << "\n" << run.err;
+    EXPECT_NE(line->find(reason), std::string::npos) << *line;
+  }
+  EXPECT_NE(run.err.find("7 inputs: 3 done, 4 failed"), std::string::npos) << run.err;
+  EXPECT_TRUE(run.out.empty());
+
+  const std::string report = Text(Path("report.json"));
+  EXPECT_EQ(Count(report, "{\"file\": "), 7u) << report;
+  EXPECT_EQ(Count(report, "\"error\": null"), 3u) << report;
+  EXPECT_EQ(Count(report, "\"angle\": null"), 4u) << report;
+  EXPECT_NE(report.find("\"outputs\": [\"out/chelsea.left.png\", \"out/chelsea.right.png\", "
+                        "\"out/chelsea.modified.png\"]"),
+            std::string::npos)
+      << report;
+  EXPECT_TRUE(cli_test::TemporaryFiles(folder_.Path()).empty());
+}
+
+TEST_F(Batch, NothingIsOverwrittenWithoutForce) {
+  ASSERT_EQ(RunBatch({"--report", "report.json"}).status, 1);
+  const std::string firstLeft = Text(Path("out/chelsea.left.png"));
+  const std::string firstReport = Text(Path("report.json"));
+
+  // Another turn would give other pictures; without --force none is written.
+  const cli_test::CliRun again = RunBatch({"--rotate", "10"});
+  EXPECT_EQ(again.status, 1);
+  EXPECT_EQ(again.ErrorLines().size(), 7u) << again.err;
+  EXPECT_NE(again.err.find("error: chelsea.png: output out/chelsea.left.png exists (use --force to overwrite)"),
+            std::string::npos)
+      << again.err;
+  EXPECT_EQ(Text(Path("out/chelsea.left.png")), firstLeft);
+
+  const cli_test::CliRun report = RunBatch({"--report", "report.json"});
+  EXPECT_EQ(report.status, 2);
+  EXPECT_NE(report.err.find("report report.json exists (use --force to overwrite)"), std::string::npos);
+  EXPECT_EQ(Text(Path("report.json")), firstReport);
+
+  const cli_test::CliRun forced = RunBatch({"--rotate", "10", "--force", "--report", "report.json"});
+  EXPECT_EQ(forced.status, 1);
+  EXPECT_EQ(forced.ErrorLines().size(), 4u) << forced.err;
+  EXPECT_NE(Text(Path("out/chelsea.left.png")), firstLeft);
+  EXPECT_NE(Text(Path("report.json")), firstReport);
+  EXPECT_TRUE(cli_test::TemporaryFiles(folder_.Path()).empty());
+}
+
+TEST_F(Batch, AllGoodIsStatusZeroAndJpegOutWhenAskedFor) {
+  const cli_test::CliRun run =
+      cli_test::RunCli({"chelsea.png", "camera.png", "--side", "left", "--ext", "jpg", "-q", "70"}, folder_.Path());
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(run.ErrorLines().empty());
+  for (const char* name : {"chelsea.left.jpg", "camera.left.jpg"}) {
+    const std::vector<std::uint8_t> bytes = cli_test::ReadBytes(Path(name));
+    EXPECT_EQ(image::SniffFormat(bytes), image::ImageFormat::Jpeg) << name;
+  }
+  EXPECT_FALSE(fs::exists(Path("chelsea.right.jpg")));
+  // Not a terminal: one plain line per input.
+  EXPECT_EQ(Count(run.err, "done: "), 2u) << run.err;
+  EXPECT_NE(run.err.find("2 inputs: 2 done, 0 failed"), std::string::npos) << run.err;
+}
+
+struct FailureCase {
+  const char* name;
+  std::vector<std::string> args;
+  const char* line;  // the one error line
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+class SingleFailure : public Batch, public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(SingleFailure, IsOneLineNamingTheFileAndTheReason) {
+  const FailureCase& c = GetParam();
+  const cli_test::CliRun run = cli_test::RunCli(c.args, folder_.Path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.ErrorLines(), std::vector<std::string>{c.line}) << run.err;
+  EXPECT_TRUE(cli_test::TemporaryFiles(folder_.Path()).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SingleFailure,
+    testing::Values(
+        FailureCase{"OverPixelLimit",
+                    {"camera.png", "--max-megapixels", "0.2"},
+                    "error: camera.png: picture of 512 x 512 (0.3 megapixels) is over the limit of 0.2 megapixels"},
+        FailureCase{"MissingOutputFolder",
+                    {"camera.png", "-o", "nowhere"},
+                    "error: camera.png: output folder 'nowhere' does not exist"},
+        FailureCase{"SlideBeyondHalfTheWidth",
+                    {"camera.png", "--slide", "-257"},
+                    "error: camera.png: --slide -257 is more than half the width (256 pixels)"},
+        FailureCase{"OutputOverInput",
+                    {"chelsea.png", "chelsea.left.png", "--side", "left", "--force"},
+                    "error: chelsea.png: output chelsea.left.png would overwrite the input chelsea.left.png"},
+        FailureCase{"Folder", {"out"}, "error: out: the folder holds no JPEG or PNG file"}),
+    [](const testing::TestParamInfo<FailureCase>& param_info) { return param_info.param.name; });
+
+TEST(Executable, UsageErrorIsStatusTwo) {
+  const cli_test::ScratchFolder folder;
+  const cli_test::CliRun run = cli_test::RunCli({"--rotate", "200", "a.jpg"}, folder.Path());
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("--rotate"), std::string::npos) << run.err;
+  EXPECT_TRUE(fs::is_empty(folder.Path()));
+}
+
+TEST(Executable, HelpAndVersionGoToStandardOutput) {
+  const cli_test::ScratchFolder folder;
+  const cli_test::CliRun help = cli_test::RunCli({"--help"}, folder.Path());
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("--auto"), std::string::npos);
+  const cli_test::CliRun version = cli_test::RunCli({"--version"}, folder.Path());
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "trelvik-cli " TRELVIK_VERSION "\n");
+}
+
+}  // namespace
