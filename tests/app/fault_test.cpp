@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 
@@ -37,6 +38,8 @@ struct FaultCase {
   const char* fault;
   const char* report;
 };
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.fault; }
 
 class RunTimeError : public ::testing::TestWithParam<FaultCase> {};
 
