@@ -6,8 +6,11 @@
 #   assets/make_pictures.sh [PHOTO_DIR]
 #
 # PHOTO_DIR defaults to the folder `shared/photos` beside the repository.
-# Needs ImageMagick (convert) and cjpeg from libjpeg-turbo-progs. The same
-# tool versions give byte-identical files.
+# Needs ImageMagick (convert), cjpeg from libjpeg-turbo-progs and a built
+# trelvik-cli, which does the mirroring of the samples: the slideshow shows
+# what the program makes. TRELVIK_CLI names the binary; by default the first
+# of build-cli/ and build/ that has one. The same tool versions give
+# byte-identical files.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -17,6 +20,14 @@ out="$repo/assets/pictures"
 for tool in convert cjpeg; do
   command -v "$tool" >/dev/null || { echo "missing tool: $tool" >&2; exit 1; }
 done
+cli=${TRELVIK_CLI:-}
+if [[ -z "$cli" ]]; then
+  for candidate in "$repo/build-cli/cli/trelvik-cli" "$repo/build/cli/trelvik-cli"; do
+    [[ -x "$candidate" ]] && { cli=$candidate; break; }
+  done
+fi
+[[ -n "$cli" && -x "$cli" ]] ||
+  { echo "missing trelvik-cli: build it (cmake --build build --target trelvik-cli) or set TRELVIK_CLI" >&2; exit 1; }
 for photo in astronaut.png chelsea.png camera.png; do
   [[ -r "$photos/$photo" ]] || { echo "missing photo: $photos/$photo" >&2; exit 1; }
 done
@@ -30,27 +41,18 @@ export MAGICK_THREAD_LIMIT=1
 im() { convert "$@"; }
 resize_opts=(-filter Lanczos)
 
-# Makes a picture symmetric about its centre column: the chosen half (the
-# centre column included when the width is odd) is kept and mirrored onto
-# the other half.
+# Makes a picture of WIDTH x HEIGHT symmetric about its centre column with
+# trelvik-cli, from a scaled picture one pixel wider and taller: the program
+# mirrors columns x and width - x and never writes row 0 and column 0 (they
+# stay white), so that row and column are cut off afterwards, which leaves
+# columns x and WIDTH - 1 - x equal.
 mirror_half() {
-  local in=$1 side=$2 out_file=$3
-  local w h
-  read -r w h < <(identify -format '%w %h\n' "$in")
-  local keep=$(((w + 1) / 2)) rest=$((w / 2))
-  case "$side" in
-    left)
-      im "$in" -crop "${keep}x${h}+0+0" +repage \
-        \( +clone -flop -crop "${rest}x${h}+$((keep - rest))+0" +repage \) \
-        +append "$out_file"
-      ;;
-    right)
-      im "$in" -crop "${keep}x${h}+${rest}+0" +repage \
-        \( +clone -flop -crop "${rest}x${h}+0+0" +repage \) \
-        +swap +append "$out_file"
-      ;;
-    *) echo "bad side: $side" >&2; exit 1 ;;
-  esac
+  local in=$1 side=$2 width=$3 height=$4 out_file=$5
+  local name
+  name=$(basename "$in" .png)
+  "$cli" "$in" --side "$side" -o "$work" --force >/dev/null 2>"$work/cli.log" ||
+    { cat "$work/cli.log" >&2; exit 1; }
+  im "$work/$name.$side.png" -crop "${width}x${height}+1+1" +repage "$out_file"
 }
 
 # cjpeg writes a JFIF 1.01 header with an aspect ratio only (units 0, 1:1);
@@ -89,8 +91,9 @@ to_ppm "$work/source.png" "$work/source.ppm"
 encode "$work/source.ppm" "$out/source_photo.jpg" 82 baseline 72
 
 # The samples: cut around the face axis (x 225 on the astronaut, 255 on the
-# cat; the tripod column, x 293, for the camera man), scaled to the final
-# size, then mirrored there so that the result is exactly symmetric.
+# cat; the tripod column, x 293, for the camera man), scaled to one pixel more
+# than the final size, then mirrored there by trelvik-cli so that the result
+# is exactly symmetric.
 # index photo crop side width height quality coding dpi
 samples=(
   "0 astronaut.png 384x512+33+0 left 480 640 84 baseline 72"
@@ -101,9 +104,9 @@ samples=(
 )
 for sample in "${samples[@]}"; do
   read -r index photo crop side width height quality coding dpi <<<"$sample"
-  im "$photos/$photo" -crop "$crop" +repage "${resize_opts[@]}" -resize "${width}x${height}!" \
+  im "$photos/$photo" -crop "$crop" +repage "${resize_opts[@]}" -resize "$((width + 1))x$((height + 1))!" \
     "$work/scaled_$index.png"
-  mirror_half "$work/scaled_$index.png" "$side" "$work/mirrored_$index.png"
+  mirror_half "$work/scaled_$index.png" "$side" "$width" "$height" "$work/mirrored_$index.png"
   to_ppm "$work/mirrored_$index.png" "$work/demo_$index.ppm"
   encode "$work/demo_$index.ppm" "$out/demo_$index.jpg" "$quality" "$coding" "$dpi"
 done
