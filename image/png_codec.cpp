@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -101,16 +102,14 @@ std::vector<std::uint8_t> EncodePng(const Surface& surface) {
   image.width = static_cast<png_uint_32>(surface.Width());
   image.height = static_cast<png_uint_32>(surface.Height());
   image.format = PNG_FORMAT_RGB;
-  // The first call only measures.
-  png_alloc_size_t size = 0;
-  if (png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), 0, nullptr) == 0) {
+  // One pass into a block as large as the worst case; its untouched pages
+  // cost nothing, while measuring first would encode everything twice.
+  png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
+  const auto block = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+  if (png_image_write_to_memory(&image, block.get(), &size, 0, rgb.data(), 0, nullptr) == 0) {
     throw std::runtime_error("cannot encode PNG: " + png.Message());
   }
-  std::vector<std::uint8_t> encoded(size);
-  if (png_image_write_to_memory(&image, encoded.data(), &size, 0, rgb.data(), 0, nullptr) == 0) {
-    throw std::runtime_error("cannot encode PNG: " + png.Message());
-  }
-  encoded.resize(size);
+  std::vector<std::uint8_t> encoded(block.get(), block.get() + size);
   return encoded;
 }
 

@@ -104,7 +104,6 @@ TurnScorer::TurnScorer(const GreyPlane& plane, int photoWidth, int photoHeight, 
     : plane_(plane),
       photoWidth_(photoWidth),
       photoHeight_(photoHeight),
-      shiftOrigin_(shiftOrigin),
       steps_(std::max(steps, 0)) {
   const int f = plane.Factor();
   // At full size the points fall on pixel centres: between two columns when

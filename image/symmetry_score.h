@@ -75,7 +75,6 @@ class TurnScorer {
  private:
   const GreyPlane& plane_;
   int photoWidth_, photoHeight_;
-  double shiftOrigin_;
   int steps_;
   std::vector<int> rows_;
   std::vector<std::int32_t> pairWeights_;  // by pair index j
