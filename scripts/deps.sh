@@ -41,6 +41,13 @@ TRELVIK_PKGS_TEST=(
   python3
 )
 
+# To build the fuzz targets with libFuzzer (cmake -DTRELVIK_FUZZ=ON with clang++);
+# the default build runs their corpora without them.
+TRELVIK_PKGS_FUZZ=(
+  clang
+  libclang-rt-14-dev
+)
+
 # Prints, one per line, each named package whose status is not "installed".
 trelvik_missing_packages() {
   local pkg status
