@@ -1,9 +1,12 @@
 #include "app/forms.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <memory>
 
 #include "ui/demo_window/frm_demo.h"
 #include "ui/main_window/frm_main.h"
+#include "ui/toolkit/application.h"
 
 namespace {
 std::unique_ptr<FrmMain> gMain;
@@ -21,6 +24,10 @@ FrmDemo& frmDemo() {
 }
 
 void DestroyFormsForTesting() {
+  // Windows unloaded by an exit that a test stopped short are still waiting
+  // for the message loop to delete them.
+  toolkit::App().ResetEndedForTesting();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   gDemo.reset();
   gMain.reset();
 }

@@ -30,7 +30,9 @@ class Application::QtApp : public QApplication {
   QtApp(int& argc, char** argv, Application& owner) : QApplication(argc, argv), owner_(owner) {}
 
   bool notify(QObject* receiver, QEvent* event) override {
-    if (owner_.Ended()) return true;  // the process has gone as far as the program knows
+    // Once the program has ended (as far as it knows), none of its code runs
+    // again; windows it unloaded may still be deleted.
+    if (owner_.Ended() && event->type() != QEvent::DeferredDelete) return true;
     try {
       if (event->type() == QEvent::KeyPress && receiver->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(receiver);
