@@ -35,7 +35,7 @@ void Surface::Fill(COLORREF colour) {
 }
 
 void Surface::Resize(int width, int height, COLORREF fill) {
-  std::vector<Pixel> resized(PixelCount(width, height), FillPixel(fill));
+  std::vector<Pixel, PixelAllocator<Pixel>> resized(PixelCount(width, height), FillPixel(fill));
   const int keepWidth = std::min(width, width_);
   const int keepHeight = std::min(height, height_);
   for (int y = 0; y < keepHeight; ++y) {

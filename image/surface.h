@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "image/colorref.h"
+#include "image/pixel_allocator.h"
 
 namespace image {
 
@@ -39,7 +40,7 @@ class Surface {
  private:
   int width_ = 0;
   int height_ = 0;
-  std::vector<Pixel> pixels_;
+  std::vector<Pixel, PixelAllocator<Pixel>> pixels_;
 };
 
 }  // namespace image

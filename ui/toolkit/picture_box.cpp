@@ -49,7 +49,7 @@ class PictureBox::View : public QWidget {
     QPainter painter(this);
     const int b = box_.BorderPixels();
     const QRect inner = rect().adjusted(b, b, -b, -b);
-    if (box_.autoRedraw_ && !box_.surface_.Empty()) {
+    if (box_.autoRedraw_ && !box_.Surface().Empty()) {
       painter.drawImage(inner.topLeft(), WrapPixels(box_.surface_));
     } else {
       painter.fillRect(inner, ToQColor(box_.backColor_));
@@ -125,6 +125,13 @@ void PictureBox::SizeToPicture() {
 
 void PictureBox::GeometryChanged() {
   if (!autoRedraw_ || !Created()) return;
+  surfaceStale_ = true;
+  if (dc_ != 0) EnsureSurface();  // a context in use always sees the current size
+}
+
+void PictureBox::EnsureSurface() const {
+  if (!surfaceStale_) return;
+  surfaceStale_ = false;
   const QRect r = PixelRect();
   const int w = std::max(0, r.width() - 2 * BorderPixels());
   const int h = std::max(0, r.height() - 2 * BorderPixels());
@@ -133,14 +140,14 @@ void PictureBox::GeometryChanged() {
 
 void PictureBox::Cls() {
   ++clsCount_;
-  surface_.Fill(backColor_);
+  Surface().Fill(backColor_);
   Widget()->update();
 }
 
 void PictureBox::Refresh() { Widget()->repaint(); }
 
 image::HDC PictureBox::hDC() {
-  if (dc_ == 0) dc_ = App().Gdi().CreateSurfaceDC(surface_);
+  if (dc_ == 0) dc_ = App().Gdi().CreateSurfaceDC(Surface());
   return dc_;
 }
 

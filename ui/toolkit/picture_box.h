@@ -53,8 +53,14 @@ class PictureBox : public Control, public Container {
   // The context of the persistent surface; the same surface on every read.
   image::HDC hDC();
 
-  image::Surface& Surface() { return surface_; }
-  const image::Surface& Surface() const { return surface_; }
+  image::Surface& Surface() {
+    EnsureSurface();
+    return surface_;
+  }
+  const image::Surface& Surface() const {
+    EnsureSurface();
+    return surface_;
+  }
   int BorderPixels() const;
 
   // How often the box was painted and cleared, for tests and measurements.
@@ -70,6 +76,9 @@ class PictureBox : public Control, public Container {
   friend class View;
   void GeometryChanged() override;
   void SizeToPicture();
+  // The surface follows the box's inner size; it is made when first used, so
+  // the sizes a box passes through while its window is laid out cost nothing.
+  void EnsureSurface() const;
 
   image::COLORREF backColor_ = image::kWhite;
   Border border_ = Border::Sunken;
@@ -77,7 +86,8 @@ class PictureBox : public Control, public Container {
   bool autoSize_ = false;
   bool autoRedraw_ = false;
   std::shared_ptr<StdPicture> picture_;
-  image::Surface surface_;
+  mutable image::Surface surface_;
+  mutable bool surfaceStale_ = false;
   image::HDC dc_ = 0;
   int paintCount_ = 0;
   int clsCount_ = 0;

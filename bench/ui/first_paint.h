@@ -1,0 +1,37 @@
+#pragma once
+// Ends the process the moment a window is first painted, printing the
+// resident memory at that point, so that a start-up can be timed from outside.
+#include <QEvent>
+#include <QObject>
+#include <QWidget>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+
+inline long ResidentKiB() {
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * 4;
+}
+
+class ExitOnFirstPaint : public QObject {
+ public:
+  // `isTarget` tells the top-level window to wait for.
+  explicit ExitOnFirstPaint(std::function<bool(const QWidget*)> isTarget) : isTarget_(std::move(isTarget)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+        isTarget_(static_cast<QWidget*>(watched)->window())) {
+      std::printf("resident_kib %ld\n", ResidentKiB());
+      std::fflush(stdout);
+      std::_Exit(0);
+    }
+    return false;
+  }
+
+ private:
+  std::function<bool(const QWidget*)> isTarget_;
+};
