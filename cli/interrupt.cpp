@@ -17,6 +17,7 @@ InterruptWatch::InterruptWatch() {
       if (closing_) return;
       signal_ = received;
       requested_ = true;
+      requested_.notify_all();
     }
   });
 }

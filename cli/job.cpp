@@ -26,8 +26,10 @@ class JobError : public std::runtime_error {
 constexpr double kNearAngle = 10;
 constexpr std::int32_t kNearShift = 20;
 
+// The angle as given or found (tenths), kept in double so that the report
+// shows it as it was written; the drawing takes it in single precision.
 struct Turn {
-  float angle;
+  double angle;
   std::int32_t shift;
 };
 
@@ -37,7 +39,7 @@ Turn ChooseTurn(const image::Surface& photo, const Options& options) {
     throw JobError("--slide " + std::to_string(options.slide) + " is more than half the width (" +
                    std::to_string(halfWidth) + " pixels)");
   }
-  if (!options.autoAxis) return {static_cast<float>(options.rotate), options.slide};
+  if (!options.autoAxis) return {options.rotate, options.slide};
   image::AxisSearchRange range;
   if (options.rotateGiven) {
     range.angleCentre = options.rotate;
@@ -49,7 +51,7 @@ Turn ChooseTurn(const image::Surface& photo, const Options& options) {
   }
   const std::optional<image::Axis> axis = image::FindAxis(photo, range);
   if (!axis) throw JobError("no axis found: too little of the photo to compare (is it nearly all white?)");
-  return {axis->angle, axis->shift};
+  return {std::round(static_cast<double>(axis->angle) * 10) / 10, axis->shift};
 }
 
 std::vector<std::uint8_t> Encode(const image::Surface& surface, const Options& options) {
@@ -75,9 +77,9 @@ void Run(const Input& input, const Plan& plan, const Options& options, const std
   bytes = {};
 
   const Turn turn = ChooseTurn(photo, options);
-  record.angle = std::round(static_cast<double>(turn.angle) * 10) / 10;
+  record.angle = turn.angle;
   record.shift = turn.shift;
-  const image::Surface modified = image::DrawModifiedPhoto(photo, turn.angle, turn.shift);
+  const image::Surface modified = image::DrawModifiedPhoto(photo, static_cast<float>(turn.angle), turn.shift);
   record.scoreBefore = Score(photo);
   record.scoreAfter = Score(modified);
 

@@ -20,14 +20,6 @@ const char* KindName(OutputKind kind) {
   return "modified";
 }
 
-// Two spellings of one file compare equal: absolute, with the symbolic links
-// of the existing part resolved.
-fs::path Identity(const fs::path& path) {
-  std::error_code error;
-  fs::path resolved = fs::weakly_canonical(fs::absolute(path, error), error);
-  return error ? fs::absolute(path, error).lexically_normal() : resolved;
-}
-
 std::vector<OutputKind> KindsFor(const Options& options) {
   std::vector<OutputKind> kinds;
   if (options.side != SideChoice::Right) kinds.push_back(OutputKind::Left);
@@ -37,6 +29,12 @@ std::vector<OutputKind> KindsFor(const Options& options) {
 }
 
 }  // namespace
+
+fs::path FileIdentity(const fs::path& path) {
+  std::error_code error;
+  fs::path resolved = fs::weakly_canonical(fs::absolute(path, error), error);
+  return error ? fs::absolute(path, error).lexically_normal() : resolved;
+}
 
 fs::path OutputPath(const std::string& input, const std::string& folder, OutputKind kind,
                     const std::string& ext) {
@@ -49,7 +47,7 @@ std::vector<Plan> PlanOutputs(const std::vector<Input>& inputs, const Options& o
   std::map<fs::path, std::string> inputFiles;
   for (const Input& input : inputs) {
     std::error_code error;
-    if (fs::exists(input.path, error)) inputFiles.emplace(Identity(input.path), input.path);
+    if (fs::exists(input.path, error)) inputFiles.emplace(FileIdentity(input.path), input.path);
   }
 
   std::map<fs::path, std::string> claimed;  // output identity -> input that writes it
@@ -68,7 +66,7 @@ std::vector<Plan> PlanOutputs(const std::vector<Input>& inputs, const Options& o
     }
     for (const OutputKind kind : KindsFor(options)) {
       const fs::path path = OutputPath(input.path, folder, kind, options.ext);
-      const fs::path identity = Identity(path);
+      const fs::path identity = FileIdentity(path);
       if (const auto it = inputFiles.find(identity); it != inputFiles.end()) {
         plan.error = "output " + path.string() + " would overwrite the input " + it->second;
       } else if (const auto other = claimed.find(identity); other != claimed.end()) {
@@ -80,7 +78,7 @@ std::vector<Plan> PlanOutputs(const std::vector<Input>& inputs, const Options& o
       plan.outputs.push_back({kind, path});
     }
     if (plan.error.empty()) {
-      for (const PlannedOutput& output : plan.outputs) claimed.emplace(Identity(output.path), input.path);
+      for (const PlannedOutput& output : plan.outputs) claimed.emplace(FileIdentity(output.path), input.path);
     } else {
       plan.outputs.clear();
     }

@@ -26,6 +26,10 @@ struct Plan {
 std::filesystem::path OutputPath(const std::string& input, const std::string& folder, OutputKind kind,
                                  const std::string& ext);
 
+// Two spellings of one file give the same identity: absolute, with the
+// symbolic links of the part that exists resolved.
+std::filesystem::path FileIdentity(const std::filesystem::path& path);
+
 // One plan per input, in order. An input whose own error is set keeps it.
 std::vector<Plan> PlanOutputs(const std::vector<Input>& inputs, const Options& options);
 

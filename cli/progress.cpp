@@ -50,7 +50,7 @@ void Progress::Done(const Record& record) {
   } else if (!bar_) {
     out_ << "done: " << record.file << " (angle ";
     char angle[32];
-    std::snprintf(angle, sizeof angle, "%.1f", record.angle.value_or(0.0));
+    std::snprintf(angle, sizeof angle, "%.10g", record.angle.value_or(0.0));
     out_ << angle << ", shift " << record.shift.value_or(0) << ") ->";
     for (const std::string& output : record.outputs) out_ << " " << output;
     out_ << "\n";

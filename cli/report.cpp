@@ -38,6 +38,13 @@ std::string Number(double value, int decimals) {
   return text;
 }
 
+// As written on the command line or found in tenths: 12.25, -4.1, 0.
+std::string Angle(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.10g", value);
+  return text;
+}
+
 template <typename T, typename Format>
 std::string OrNull(const std::optional<T>& value, Format format) {
   return value ? format(*value) : "null";
@@ -78,7 +85,7 @@ std::string ReportJson(const std::vector<Record>& records) {
     const Record& r = records[i];
     out += i == 0 ? "\n    {" : ",\n    {";
     out += "\"file\": " + JsonString(r.file);
-    out += ", \"angle\": " + OrNull(r.angle, [](double v) { return Number(v, 1); });
+    out += ", \"angle\": " + OrNull(r.angle, Angle);
     out += ", \"shift\": " + OrNull(r.shift, [](std::int32_t v) { return std::to_string(v); });
     out += ", \"side\": " + JsonString(r.side);
     out += ", \"score_before\": " + OrNull(r.scoreBefore, [](double v) { return Number(v, 2); });

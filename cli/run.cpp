@@ -32,6 +32,23 @@ std::string ReportProblem(const Options& options) {
   return {};
 }
 
+// Even with --force the report replaces neither an input nor an output of
+// the same call.
+std::string ReportClash(const Options& options, const std::vector<Input>& inputs,
+                        const std::vector<Plan>& plans) {
+  if (!options.report) return {};
+  const fs::path report = FileIdentity(*options.report);
+  for (const Input& input : inputs) {
+    if (FileIdentity(input.path) == report) return "report " + *options.report + " would overwrite an input";
+  }
+  for (const Plan& plan : plans) {
+    for (const PlannedOutput& output : plan.outputs) {
+      if (FileIdentity(output.path) == report) return "report " + *options.report + " is also an output";
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 int Run(const Options& options, std::ostream& err, bool terminal, const std::atomic<bool>& stop) {
@@ -41,6 +58,10 @@ int Run(const Options& options, std::ostream& err, bool terminal, const std::ato
   }
   const std::vector<Input> inputs = ExpandInputs(options.inputs);
   const std::vector<Plan> plans = PlanOutputs(inputs, options);
+  if (const std::string clash = ReportClash(options, inputs, plans); !clash.empty()) {
+    err << "trelvik-cli: " << clash << "\n";
+    return kExitUsage;
+  }
 
   Progress progress(err, terminal, inputs.size());
   const std::vector<Record> records = RunBatch(inputs, plans, options, progress, stop);

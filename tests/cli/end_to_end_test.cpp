@@ -118,6 +118,19 @@ TEST_F(Batch, NothingIsOverwrittenWithoutForce) {
   EXPECT_TRUE(cli_test::TemporaryFiles(folder_.Path()).empty());
 }
 
+TEST_F(Batch, ReportNeverReplacesAnInputOrAnOutput) {
+  const std::string photo = Text(Path("chelsea.png"));
+  const cli_test::CliRun overInput = cli_test::RunCli({"chelsea.png", "--report", "chelsea.png", "--force"}, folder_.Path());
+  EXPECT_EQ(overInput.status, 2);
+  EXPECT_NE(overInput.err.find("report chelsea.png would overwrite an input"), std::string::npos) << overInput.err;
+  EXPECT_EQ(Text(Path("chelsea.png")), photo);
+  const cli_test::CliRun overOutput =
+      cli_test::RunCli({"chelsea.png", "--report", "chelsea.right.png", "--side", "right"}, folder_.Path());
+  EXPECT_EQ(overOutput.status, 2);
+  EXPECT_NE(overOutput.err.find("is also an output"), std::string::npos) << overOutput.err;
+  EXPECT_FALSE(fs::exists(Path("chelsea.right.png")));
+}
+
 TEST_F(Batch, AllGoodIsStatusZeroAndJpegOutWhenAskedFor) {
   const cli_test::CliRun run =
       cli_test::RunCli({"chelsea.png", "camera.png", "--side", "left", "--ext", "jpg", "-q", "70"}, folder_.Path());

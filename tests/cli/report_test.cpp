@@ -25,7 +25,7 @@ TEST(JsonString, EscapesWhatJsonRequires) {
 TEST(ReportJson, OneRecordPerInputWithNullsWhereNothingWasReached) {
   cli::Record done;
   done.file = "a.jpg";
-  done.angle = -4.06;
+  done.angle = -12.25;  // as given, not rounded
   done.shift = 7;
   done.side = "both";
   done.scoreBefore = 23.456;
@@ -37,7 +37,7 @@ TEST(ReportJson, OneRecordPerInputWithNullsWhereNothingWasReached) {
   failed.error = "cannot read: No such file or directory";
   EXPECT_EQ(cli::ReportJson({done, failed}),
             "{\n  \"records\": [\n"
-            "    {\"file\": \"a.jpg\", \"angle\": -4.1, \"shift\": 7, \"side\": \"both\", \"score_before\": 23.46, "
+            "    {\"file\": \"a.jpg\", \"angle\": -12.25, \"shift\": 7, \"side\": \"both\", \"score_before\": 23.46, "
             "\"score_after\": 3.00, \"outputs\": [\"out/a.left.png\", \"out/a.right.png\"], \"error\": null},\n"
             "    {\"file\": \"b.jpg\", \"angle\": null, \"shift\": null, \"side\": \"left\", \"score_before\": null, "
             "\"score_after\": null, \"outputs\": [], \"error\": \"cannot read: No such file or directory\"}\n"
