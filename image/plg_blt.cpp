@@ -259,31 +259,54 @@ std::optional<FixedPlan> PlanFixed(const Geometry& g, const SourceRect& src, int
   return plan;
 }
 
+// Fixed-point source positions along a span.
+struct Position {
+  std::int64_t s, t;
+};
+
+// Fills [out, end) with sample(p), sample(p + step), ... Two positions are
+// walked side by side, which keeps each addition off the other's path.
+template <typename Sample>
+void Walk(Pixel* out, Pixel* const end, Position p, Position step, Sample sample) {
+  const Position twice{2 * step.s, 2 * step.t};
+  Position q{p.s + step.s, p.t + step.t};
+  for (; end - out >= 2; out += 2) {
+    out[0] = sample(p);
+    out[1] = sample(q);
+    p = {p.s + twice.s, p.t + twice.t};
+    q = {q.s + twice.s, q.t + twice.t};
+  }
+  if (out != end) *out = sample(p);
+}
+
 // Walks one span with the source rows looked up in a table (first row of the
 // source rectangle at index 0, each entry pointing at its first column).
 // Turns of 0 and 180 degrees keep one source row per span, 90 and 270 one
 // source column; both get a loop of their own, and so do small turns.
-void SampleSpan(Pixel* out, Pixel* const end, const Pixel* const* rows, int shift, std::int64_t fs,
-                std::int64_t ft, std::int64_t ss, std::int64_t st) {
-  if (st == 0) {
-    const Pixel* const row = rows[ft >> shift];
-    for (; out != end; ++out, fs += ss) *out = row[fs >> shift];
-  } else if (ss == 0) {
-    const std::int64_t column = fs >> shift;
-    for (; out != end; ++out, ft += st) *out = rows[ft >> shift][column];
-  } else if (std::max(st, -st) < (std::int64_t{1} << shift) / 4) {
+void SampleSpan(Pixel* out, Pixel* const end, const Pixel* const* rows, int shift, Position p,
+                Position step) {
+  if (step.t == 0) {
+    const Pixel* const row = rows[p.t >> shift];
+    Walk(out, end, p, step, [row, shift](Position at) { return row[at.s >> shift]; });
+  } else if (step.s == 0) {
+    const std::int64_t column = p.s >> shift;
+    Walk(out, end, p, step, [rows, column, shift](Position at) { return rows[at.t >> shift][column]; });
+  } else if (std::max(step.t, -step.t) < (std::int64_t{1} << shift) / 4) {
     // Small turns: runs of several pixels share a source row.
     while (out != end) {
-      const std::int64_t t = ft >> shift;
-      const std::int64_t run = st > 0 ? (((t + 1) << shift) - ft + st - 1) / st
-                                      : (ft - (t << shift)) / -st + 1;
+      const std::int64_t t = p.t >> shift;
+      const std::int64_t run = step.t > 0 ? (((t + 1) << shift) - p.t + step.t - 1) / step.t
+                                          : (p.t - (t << shift)) / -step.t + 1;
       Pixel* const runEnd = out + std::min<std::int64_t>(run, end - out);
       const Pixel* const row = rows[t];
-      ft += (runEnd - out) * st;
-      for (; out != runEnd; ++out, fs += ss) *out = row[fs >> shift];
+      Walk(out, runEnd, p, step, [row, shift](Position at) { return row[at.s >> shift]; });
+      const std::int64_t count = runEnd - out;
+      p = {p.s + count * step.s, p.t + count * step.t};
+      out = runEnd;
     }
   } else {
-    for (; out != end; ++out, fs += ss, ft += st) *out = rows[ft >> shift][fs >> shift];
+    Walk(out, end, p, step,
+         [rows, shift](Position at) { return rows[at.t >> shift][at.s >> shift]; });
   }
 }
 
@@ -330,8 +353,8 @@ void DrawRowsFixed(Surface& dest, const Geometry& g, const SourceRect& src, int 
         SampleSpanChecked(row + lo, row + hi + 1, source, src.x, src.y, plan.shift, fs, ft,
                           plan.s.perColumn, plan.t.perColumn);
       } else {
-        SampleSpan(row + lo, row + hi + 1, rows.data(), plan.shift, fs, ft, plan.s.perColumn,
-                   plan.t.perColumn);
+        SampleSpan(row + lo, row + hi + 1, rows.data(), plan.shift, {fs, ft},
+                   {plan.s.perColumn, plan.t.perColumn});
       }
     }
     sRow += plan.s.perRow;
