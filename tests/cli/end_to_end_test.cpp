@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 
 #include "image/decode_image.h"
+#include "image/photo_pipeline.h"
+#include "image/png_codec.h"
 #include "tests/cli/photo_fixtures.h"
 #include "tests/cli/run_cli.h"
 
@@ -181,6 +184,36 @@ INSTANTIATE_TEST_SUITE_P(
                     "error: chelsea.png: output chelsea.left.png would overwrite the input chelsea.left.png"},
         FailureCase{"Folder", {"out"}, "error: out: the folder holds no JPEG or PNG file"}),
     [](const testing::TestParamInfo<FailureCase>& param_info) { return param_info.param.name; });
+
+// The number after `"key": ` in a one-record report.
+double ReportNumber(const std::string& report, const std::string& key) {
+  const std::size_t at = report.find("\"" + key + "\": ");
+  if (at == std::string::npos) return std::nan("");
+  return std::stod(report.substr(at + key.size() + 4));
+}
+
+TEST(Executable, AutoFindsTheAxisOrSearchesNearTheGivenValues) {
+  const cli_test::ScratchFolder folder;
+  const image::Surface symmetric = cli_test::SymmetricComposite(cli_test::LoadPhoto("source_photo"));
+  cli_test::WriteBytes(folder.Path() / "turned.png", image::EncodePng(image::DrawModifiedPhoto(symmetric, 12, 30)));
+
+  const cli_test::CliRun found = cli_test::RunCli({"turned.png", "--auto", "--report", "found.json"}, folder.Path());
+  ASSERT_EQ(found.status, 0) << found.err;
+  const std::string report = Text(folder.Path() / "found.json");
+  EXPECT_NEAR(ReportNumber(report, "angle"), -12, 1) << report;
+  EXPECT_NEAR(ReportNumber(report, "shift"), -30 * std::cos(12 * 3.14159265358979 / 180), 2) << report;
+  EXPECT_LT(ReportNumber(report, "score_after"), ReportNumber(report, "score_before")) << report;
+
+  // Hints far from the truth keep the search within 10 degrees and 20 pixels of them.
+  const cli_test::CliRun near = cli_test::RunCli(
+      {"turned.png", "--auto", "--rotate", "5", "--slide", "20", "--report", "near.json", "--force"}, folder.Path());
+  ASSERT_EQ(near.status, 0) << near.err;
+  const std::string hinted = Text(folder.Path() / "near.json");
+  EXPECT_GE(ReportNumber(hinted, "angle"), -5) << hinted;
+  EXPECT_LE(ReportNumber(hinted, "angle"), 15) << hinted;
+  EXPECT_GE(ReportNumber(hinted, "shift"), 0) << hinted;
+  EXPECT_LE(ReportNumber(hinted, "shift"), 40) << hinted;
+}
 
 TEST(Executable, UsageErrorIsStatusTwo) {
   const cli_test::ScratchFolder folder;
