@@ -65,14 +65,15 @@ void Control::SetVisible(bool visible) {
   if (!widget_.isNull()) widget_->setVisible(visible);
 }
 
-QRect Control::PixelRect() const {
-  const QPoint origin = parent_ ? parent_->ClientOrigin() : QPoint();
-  const int x0 = TwipsToPixelEdge(rect_.left);
-  const int y0 = TwipsToPixelEdge(rect_.top);
-  const int x1 = TwipsToPixelEdge(static_cast<double>(rect_.left) + rect_.width);
-  const int y1 = TwipsToPixelEdge(static_cast<double>(rect_.top) + rect_.height);
+QRect PixelRectOf(const TwipRect& rect, QPoint origin) {
+  const int x0 = TwipsToPixelEdge(rect.left);
+  const int y0 = TwipsToPixelEdge(rect.top);
+  const int x1 = TwipsToPixelEdge(static_cast<double>(rect.left) + rect.width);
+  const int y1 = TwipsToPixelEdge(static_cast<double>(rect.top) + rect.height);
   return QRect(origin.x() + x0, origin.y() + y0, std::max(0, x1 - x0), std::max(0, y1 - y0));
 }
+
+QRect Control::PixelRect() const { return PixelRectOf(rect_, parent_ ? parent_->ClientOrigin() : QPoint()); }
 
 void Control::ApplyGeometry() {
   if (widget_.isNull()) return;

@@ -2,6 +2,7 @@
 // The part every control shares: twip geometry kept exactly as set, the
 // generic property interface, visibility and the tab index.
 #include <QPointer>
+#include <QRect>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,9 @@ struct TwipRect {
   float width = 0;
   float height = 0;
 };
+
+// Where a twip rectangle lands in whole pixels, measured from `origin`.
+QRect PixelRectOf(const TwipRect& rect, QPoint origin = {});
 
 class Control {
  public:

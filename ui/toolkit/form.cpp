@@ -145,11 +145,8 @@ void Form::SetHeight(double twips) {
 
 void Form::ApplyGeometry() {
   if (!window_) return;
-  const int x0 = TwipsToPixelEdge(rect_.left);
-  const int y0 = TwipsToPixelEdge(rect_.top);
-  const int x1 = TwipsToPixelEdge(static_cast<double>(rect_.left) + rect_.width);
-  const int y1 = TwipsToPixelEdge(static_cast<double>(rect_.top) + rect_.height);
-  window_->setGeometry(x0, y0, std::max(1, x1 - x0), std::max(1, y1 - y0));
+  const QRect pixels = PixelRectOf(rect_);
+  window_->setGeometry(pixels.x(), pixels.y(), std::max(1, pixels.width()), std::max(1, pixels.height()));
 }
 
 namespace {
