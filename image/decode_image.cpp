@@ -46,7 +46,7 @@ Surface DecodeImage(std::span<const std::uint8_t> data, std::uint64_t maxPixels)
     case ImageFormat::Jpeg: {
       const JpegInfo info = ReadJpegInfo(data);
       CheckSize(static_cast<std::uint64_t>(info.width), static_cast<std::uint64_t>(info.height), maxPixels);
-      return DecodeJpeg(data);
+      return DecodeJpeg(data, maxPixels);
     }
     case ImageFormat::Png: {
       const PngInfo info = ReadPngInfo(data);

@@ -16,7 +16,6 @@ namespace {
 
 // Far beyond any picture the program carries, small enough that a forged
 // header cannot make us reserve gigabytes before the first scan line fails.
-constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 26;
 
 // libjpeg reports failures through callbacks that must not return. They jump
 // back to the one guarded call below, which turns the jump into `false`; the
@@ -117,13 +116,13 @@ JpegInfo ReadJpegInfo(std::span<const std::uint8_t> data) {
   return info;
 }
 
-Surface DecodeJpeg(std::span<const std::uint8_t> data) {
+Surface DecodeJpeg(std::span<const std::uint8_t> data, std::uint64_t maxPixels) {
   Decompressor decompressor;
   OpenAndReadHeader(decompressor, data);
 
   const jpeg_decompress_struct& header = decompressor.Info();
   const std::uint64_t pixels = std::uint64_t{header.image_width} * header.image_height;
-  if (header.image_width == 0 || header.image_height == 0 || pixels > kMaxPixels) {
+  if (header.image_width == 0 || header.image_height == 0 || pixels > maxPixels) {
     throw DecodeError("cannot decode JPEG: unreasonable picture size " +
                       std::to_string(header.image_width) + " x " +
                       std::to_string(header.image_height));

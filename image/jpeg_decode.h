@@ -24,7 +24,10 @@ struct JpegInfo {
 };
 
 // Grey pictures decode to colour. Throws DecodeError with a readable reason.
-Surface DecodeJpeg(std::span<const std::uint8_t> data);
+// Pictures of more than maxPixels are refused from their header, before any
+// pixel memory is reserved.
+inline constexpr std::uint64_t kDefaultMaxJpegPixels = std::uint64_t{1} << 26;
+Surface DecodeJpeg(std::span<const std::uint8_t> data, std::uint64_t maxPixels = kDefaultMaxJpegPixels);
 JpegInfo ReadJpegInfo(std::span<const std::uint8_t> data);
 
 }  // namespace image
