@@ -5,6 +5,8 @@
 
 #include <jpeglib.h>
 
+#include "image/jpeg_errors.h"
+
 #include <bit>
 #include <csetjmp>
 #include <cstdint>
@@ -14,25 +16,10 @@
 namespace image {
 namespace {
 
-// Far beyond any picture the program carries, small enough that a forged
-// header cannot make us reserve gigabytes before the first scan line fails.
-
-// libjpeg reports failures through callbacks that must not return. They jump
-// back to the one guarded call below, which turns the jump into `false`; the
-// message is kept here for the exception thrown after the jump.
-struct ErrorState {
-  jpeg_error_mgr manager{};
-  std::jmp_buf jump{};
-  char message[JMSG_LENGTH_MAX]{};
-};
-
-ErrorState& StateOf(j_common_ptr cinfo) { return *static_cast<ErrorState*>(cinfo->client_data); }
-
-[[noreturn]] void FailWithMessage(j_common_ptr cinfo) {
-  ErrorState& state = StateOf(cinfo);
-  (*cinfo->err->format_message)(cinfo, state.message);
-  std::longjmp(state.jump, 1);
-}
+using jpeg_errors::ErrorState;
+using jpeg_errors::FailWithMessage;
+using jpeg_errors::StaySilent;
+using jpeg_errors::StateOf;
 
 // Warnings (level -1) are how libjpeg reports corrupt or truncated data while
 // carrying on with grey filler; a half-grey picture is worse than none.
@@ -41,8 +28,6 @@ void FailOnWarning(j_common_ptr cinfo, int msg_level) {
     FailWithMessage(cinfo);
   }
 }
-
-void StaySilent(j_common_ptr) {}
 
 // Owns one decompressor. Every libjpeg call goes through Run, so nothing with
 // a destructor ever lies between the setjmp and the longjmp.

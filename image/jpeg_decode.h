@@ -25,7 +25,9 @@ struct JpegInfo {
 
 // Grey pictures decode to colour. Throws DecodeError with a readable reason.
 // Pictures of more than maxPixels are refused from their header, before any
-// pixel memory is reserved.
+// pixel memory is reserved. The default is far beyond any picture the program
+// carries and small enough that a forged header cannot make it reserve
+// gigabytes before the first scan line fails.
 inline constexpr std::uint64_t kDefaultMaxJpegPixels = std::uint64_t{1} << 26;
 Surface DecodeJpeg(std::span<const std::uint8_t> data, std::uint64_t maxPixels = kDefaultMaxJpegPixels);
 JpegInfo ReadJpegInfo(std::span<const std::uint8_t> data);

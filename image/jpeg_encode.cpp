@@ -8,6 +8,8 @@
 // After jpeglib.h, which it needs.
 #include <jerror.h>
 
+#include "image/jpeg_errors.h"
+
 #include <bit>
 #include <csetjmp>
 #include <string>
@@ -15,19 +17,9 @@
 namespace image {
 namespace {
 
-struct ErrorState {
-  jpeg_error_mgr manager{};
-  std::jmp_buf jump{};
-  char message[JMSG_LENGTH_MAX]{};
-};
-
-[[noreturn]] void FailWithMessage(j_common_ptr cinfo) {
-  auto& state = *static_cast<ErrorState*>(cinfo->client_data);
-  (*cinfo->err->format_message)(cinfo, state.message);
-  std::longjmp(state.jump, 1);
-}
-
-void StaySilent(j_common_ptr) {}
+using jpeg_errors::ErrorState;
+using jpeg_errors::FailWithMessage;
+using jpeg_errors::StaySilent;
 
 // The compressed bytes, in a malloc'd block that grows by doubling. libjpeg's
 // own memory destination loses its block when an error jumps out mid-way; this
