@@ -27,11 +27,11 @@ void RegisterEmbeddedFonts() {
   if (!display.isEmpty()) QFont::insertSubstitution("Haettenschweiler", display);
 }
 
-QFont MakeFont(const FontSpec& spec) {
-  QFont font(QString::fromStdString(spec.name));
-  font.setPointSizeF(spec.size);
+QFont MakeFont(const FontSpec& design) {
+  QFont font(QString::fromStdString(design.name));
+  font.setPointSizeF(design.size);
   // The design's weights are on the 100..900 scale, as are Qt's.
-  font.setWeight(static_cast<QFont::Weight>(spec.weight));
+  font.setWeight(static_cast<QFont::Weight>(design.weight));
   font.setItalic(false);
   font.setUnderline(false);
   font.setStrikeOut(false);

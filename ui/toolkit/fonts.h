@@ -16,6 +16,6 @@ struct FontSpec {
   int weight = 400;    // 400 normal, 700 bold
 };
 
-QFont MakeFont(const FontSpec& spec);
+QFont MakeFont(const FontSpec& design);
 
 }  // namespace toolkit
