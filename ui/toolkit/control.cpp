@@ -17,7 +17,7 @@ QWidget* Control::Widget() const {
 void Control::Attach(Container& parent, QWidget* widget, TwipRect rect, int tabIndex) {
   parent_ = &parent;
   widget_ = widget;
-  rect_ = rect;
+  SetRect(rect);
   tabIndex_ = tabIndex;
   widget->setVisible(visible_);
   parent.OwnerForm().RegisterControl(*this);
@@ -25,39 +25,9 @@ void Control::Attach(Container& parent, QWidget* widget, TwipRect rect, int tabI
   GeometryChanged();
 }
 
-void Control::SetLeft(double twips) {
-  rect_.left = image::ToSingle(twips);
+void Control::Placed(bool resized) {
   ApplyGeometry();
-}
-void Control::SetTop(double twips) {
-  rect_.top = image::ToSingle(twips);
-  ApplyGeometry();
-}
-void Control::SetWidth(double twips) {
-  rect_.width = image::ToSingle(twips);
-  ApplyGeometry();
-  GeometryChanged();
-}
-void Control::SetHeight(double twips) {
-  rect_.height = image::ToSingle(twips);
-  ApplyGeometry();
-  GeometryChanged();
-}
-
-void Control::SetProperty(std::string_view name, double value) {
-  if (name == "Left") return SetLeft(value);
-  if (name == "Top") return SetTop(value);
-  if (name == "Width") return SetWidth(value);
-  if (name == "Height") return SetHeight(value);
-  throw image::RuntimeError(438, "Object doesn't support this property or method: " + std::string(name));
-}
-
-float Control::GetProperty(std::string_view name) const {
-  if (name == "Left") return Left();
-  if (name == "Top") return Top();
-  if (name == "Width") return Width();
-  if (name == "Height") return Height();
-  throw image::RuntimeError(438, "Object doesn't support this property or method: " + std::string(name));
+  if (resized) GeometryChanged();
 }
 
 void Control::SetVisible(bool visible) {
@@ -65,15 +35,7 @@ void Control::SetVisible(bool visible) {
   if (!widget_.isNull()) widget_->setVisible(visible);
 }
 
-QRect PixelRectOf(const TwipRect& rect, QPoint origin) {
-  const int x0 = TwipsToPixelEdge(rect.left);
-  const int y0 = TwipsToPixelEdge(rect.top);
-  const int x1 = TwipsToPixelEdge(static_cast<double>(rect.left) + rect.width);
-  const int y1 = TwipsToPixelEdge(static_cast<double>(rect.top) + rect.height);
-  return QRect(origin.x() + x0, origin.y() + y0, std::max(0, x1 - x0), std::max(0, y1 - y0));
-}
-
-QRect Control::PixelRect() const { return PixelRectOf(rect_, parent_ ? parent_->ClientOrigin() : QPoint()); }
+QRect Control::PixelRect() const { return PixelRectOf(Rect(), parent_ ? parent_->ClientOrigin() : QPoint()); }
 
 void Control::ApplyGeometry() {
   if (widget_.isNull()) return;

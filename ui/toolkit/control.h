@@ -8,42 +8,19 @@
 
 #include "ui/toolkit/container.h"
 #include "ui/toolkit/fonts.h"
+#include "ui/toolkit/twip_geometry.h"
 
 class QWidget;
 
 namespace toolkit {
 
-struct TwipRect {
-  float left = 0;
-  float top = 0;
-  float width = 0;
-  float height = 0;
-};
-
-// Where a twip rectangle lands in whole pixels, measured from `origin`.
-QRect PixelRectOf(const TwipRect& rect, QPoint origin = {});
-
-class Control {
+class Control : public TwipGeometry {
  public:
-  virtual ~Control() = default;
+  ~Control() override = default;
   Control(const Control&) = delete;
   Control& operator=(const Control&) = delete;
 
   const std::string& Name() const { return name_; }
-
-  float Left() const { return rect_.left; }
-  float Top() const { return rect_.top; }
-  float Width() const { return rect_.width; }
-  float Height() const { return rect_.height; }
-  // Each value is stored in single precision (an overflow is a run-time error).
-  void SetLeft(double twips);
-  void SetTop(double twips);
-  void SetWidth(double twips);
-  void SetHeight(double twips);
-
-  // "Left", "Top", "Width" or "Height"; any other name is a run-time error.
-  void SetProperty(std::string_view name, double value);
-  float GetProperty(std::string_view name) const;
 
   bool Visible() const { return visible_; }
   void SetVisible(bool visible);
@@ -59,15 +36,16 @@ class Control {
   explicit Control(std::string name) : name_(std::move(name)) {}
   // Takes a freshly made widget (owned by its Qt parent) and places it.
   void Attach(Container& parent, QWidget* widget, TwipRect rect, int tabIndex);
+  // The size changed (a picture box resizes its surface).
   virtual void GeometryChanged() {}
 
  private:
+  void Placed(bool resized) override;
   void ApplyGeometry();
 
   std::string name_;
   Container* parent_ = nullptr;
   QPointer<QWidget> widget_;
-  TwipRect rect_;
   bool visible_ = true;
   int tabIndex_ = 0;
 };

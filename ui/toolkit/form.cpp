@@ -38,7 +38,7 @@ class Form::Window : public QWidget {
 };
 
 Form::Form(std::string caption, image::COLORREF backColor, TwipRect designed)
-    : caption_(std::move(caption)), backColor_(backColor), rect_(designed) {}
+    : TwipGeometry(designed), caption_(std::move(caption)), backColor_(backColor) {}
 
 Form::~Form() = default;
 
@@ -65,7 +65,7 @@ void Form::Load() {
   palette.setColor(QPalette::Window, ToQColor(backColor_));
   window_->setPalette(palette);
   controls_.clear();
-  ApplyGeometry();
+  Placed(true);
   Design();
   ApplyTabOrder();
   ++loadCount_;
@@ -126,26 +126,9 @@ void Form::ApplyTabOrder() {
   }
 }
 
-void Form::SetLeft(double twips) {
-  rect_.left = image::ToSingle(twips);
-  ApplyGeometry();
-}
-void Form::SetTop(double twips) {
-  rect_.top = image::ToSingle(twips);
-  ApplyGeometry();
-}
-void Form::SetWidth(double twips) {
-  rect_.width = image::ToSingle(twips);
-  ApplyGeometry();
-}
-void Form::SetHeight(double twips) {
-  rect_.height = image::ToSingle(twips);
-  ApplyGeometry();
-}
-
-void Form::ApplyGeometry() {
+void Form::Placed(bool) {
   if (!window_) return;
-  const QRect pixels = PixelRectOf(rect_);
+  const QRect pixels = PixelRectOf(Rect());
   window_->setGeometry(pixels.x(), pixels.y(), std::max(1, pixels.width()), std::max(1, pixels.height()));
 }
 

@@ -18,7 +18,7 @@ class QWidget;
 
 namespace toolkit {
 
-class Form : public Container {
+class Form : public Container, public TwipGeometry {
  public:
   enum class State { NotLoaded, Hidden, Visible };
 
@@ -40,14 +40,6 @@ class Form : public Container {
   int ActivationCount() const { return activationCount_; }
   const std::string& Caption() const { return caption_; }
 
-  float Left() const { return rect_.left; }
-  float Top() const { return rect_.top; }
-  float Width() const { return rect_.width; }
-  float Height() const { return rect_.height; }
-  void SetLeft(double twips);
-  void SetTop(double twips);
-  void SetWidth(double twips);
-  void SetHeight(double twips);
 
   // Converts between scale modes (HiMetric to pixels: v * 1440 / 2540 / 15),
   // delivered in single precision.
@@ -79,13 +71,12 @@ class Form : public Container {
   class Window;
   friend class Window;
   void Load();
-  void ApplyGeometry();
+  void Placed(bool resized) override;
   void ApplyTabOrder();
   void RaiseActivation();
 
   std::string caption_;
   image::COLORREF backColor_;
-  TwipRect rect_;
   std::unique_ptr<QWidget> window_;
   std::vector<Control*> controls_;
   int loadCount_ = 0;
