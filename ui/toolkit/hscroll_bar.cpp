@@ -9,8 +9,6 @@ namespace toolkit {
 void HScrollBar::Create(Container& parent, const Design& design) {
   min_ = design.min;
   max_ = design.max;
-  smallChange_ = design.smallChange;
-  largeChange_ = design.largeChange;
   auto* view = new QScrollBar(Qt::Horizontal, parent.ClientWidget());
   view->setRange(design.min, design.max);
   view->setSingleStep(design.smallChange);

@@ -34,16 +34,10 @@ class HScrollBar : public Control {
   std::int16_t Value() const;
   // A value outside Min..Max is a run-time error (invalid property value).
   void SetValue(std::int16_t value);
-  std::int16_t Min() const { return min_; }
-  std::int16_t Max() const { return max_; }
-  std::int16_t SmallChange() const { return smallChange_; }
-  std::int16_t LargeChange() const { return largeChange_; }
 
  private:
   std::int16_t min_ = 0;
   std::int16_t max_ = 32767;
-  std::int16_t smallChange_ = 1;
-  std::int16_t largeChange_ = 1;
 };
 
 }  // namespace toolkit

@@ -22,7 +22,6 @@ class LabelView : public QLabel {
 }  // namespace
 
 void Label::Create(Container& parent, const Design& design) {
-  transparent_ = design.transparent;
   auto* view = new LabelView(QString::fromStdString(design.caption), parent.ClientWidget());
   view->setWordWrap(true);
   view->setFont(MakeFont(design.font));

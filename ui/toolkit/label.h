@@ -25,10 +25,6 @@ class Label : public Control {
   void Create(Container& parent, const Design& design);
 
   std::string Caption() const;
-  bool Transparent() const { return transparent_; }
-
- private:
-  bool transparent_ = true;
 };
 
 }  // namespace toolkit

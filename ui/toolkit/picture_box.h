@@ -37,10 +37,6 @@ class PictureBox : public Control, public Container {
 
   std::function<void()> Click;
 
-  image::COLORREF BackColor() const { return backColor_; }
-  ScaleMode GetScaleMode() const { return scaleMode_; }
-  Border GetBorder() const { return border_; }
-
   bool AutoRedraw() const { return autoRedraw_; }
   void SetAutoRedraw(bool on);
   const std::shared_ptr<StdPicture>& Picture() const { return picture_; }
