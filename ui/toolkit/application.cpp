@@ -54,8 +54,8 @@ class Application::QtApp : public QApplication {
   Application& owner_;
 };
 
-Application::Application(int& argc, char** argv)
-    : gdi_(std::make_unique<image::Gdi>()), services_(Services::Real()) {
+Application::Application(int& argc, char** argv, const std::vector<assets::Bytes>& decodeAhead)
+    : prefetch_(decodeAhead), gdi_(std::make_unique<image::Gdi>()), services_(Services::Real()) {
   assert(gInstance == nullptr);
   gInstance = this;
   qt_ = std::make_unique<QtApp>(argc, argv, *this);

@@ -7,9 +7,14 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "assets/assets.h"
 #include "image/gdi.h"
+#include "image/surface.h"
+#include "ui/toolkit/picture_prefetch.h"
 #include "ui/toolkit/services.h"
 
 class QApplication;
@@ -27,7 +32,9 @@ struct ProcessEnded {
 
 class Application {
  public:
-  Application(int& argc, char** argv);
+  // `decodeAhead`: designed pictures to decode while the toolkit starts; the
+  // bytes must outlive the application.
+  Application(int& argc, char** argv, const std::vector<assets::Bytes>& decodeAhead = {});
   ~Application();
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
@@ -39,6 +46,9 @@ class Application {
   static constexpr const char* kTitle = "Trelvik";
 
   image::Gdi& Gdi() { return *gdi_; }
+
+  // The picture decoded ahead from these bytes, if it was asked for.
+  std::optional<image::Surface> TakeDecodedAhead(assets::Bytes bytes) { return prefetch_.Take(bytes); }
 
   // The primary screen in twips; a size set for testing wins.
   float ScreenWidth() const;
@@ -77,6 +87,7 @@ class Application {
 
  private:
   class QtApp;
+  PicturePrefetch prefetch_;  // first: it starts before everything else
   std::unique_ptr<QtApp> qt_;
   std::unique_ptr<image::Gdi> gdi_;
   Services services_;

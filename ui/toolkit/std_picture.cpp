@@ -9,6 +9,9 @@ namespace toolkit {
 
 std::shared_ptr<StdPicture> StdPicture::FromJpeg(assets::Bytes bytes) {
   try {
+    if (std::optional<image::Surface> ahead = App().TakeDecodedAhead(bytes)) {
+      return std::make_shared<StdPicture>(std::move(*ahead));
+    }
     return std::make_shared<StdPicture>(image::DecodeJpeg(bytes));
   } catch (const image::DecodeError& error) {
     throw image::RuntimeError(481, std::string("Invalid picture: ") + error.what());
