@@ -42,22 +42,6 @@ float ToSingle(double value) {
   return static_cast<float>(value);
 }
 
-std::int32_t CheckedAdd(std::int32_t a, std::int32_t b) {
-  std::int32_t result = 0;
-  if (__builtin_add_overflow(a, b, &result)) throw OverflowError();
-  return result;
-}
-
-std::int32_t CheckedSub(std::int32_t a, std::int32_t b) {
-  std::int32_t result = 0;
-  if (__builtin_sub_overflow(a, b, &result)) throw OverflowError();
-  return result;
-}
-
-std::int32_t CheckedMul(std::int32_t a, std::int32_t b) {
-  std::int32_t result = 0;
-  if (__builtin_mul_overflow(a, b, &result)) throw OverflowError();
-  return result;
-}
+void ThrowOverflow() { throw OverflowError(); }
 
 }  // namespace image

@@ -33,8 +33,26 @@ std::int16_t RoundToInt16(double value);
 // infinity throws OverflowError.
 float ToSingle(double value);
 
-std::int32_t CheckedAdd(std::int32_t a, std::int32_t b);
-std::int32_t CheckedSub(std::int32_t a, std::int32_t b);
-std::int32_t CheckedMul(std::int32_t a, std::int32_t b);
+[[noreturn]] void ThrowOverflow();
+
+// Inline: the panel's pause counts with these a thousand times per step, and
+// a call per count would make the pause slower than the count it stands for.
+inline std::int32_t CheckedAdd(std::int32_t a, std::int32_t b) {
+  std::int32_t result = 0;
+  if (__builtin_add_overflow(a, b, &result)) ThrowOverflow();
+  return result;
+}
+
+inline std::int32_t CheckedSub(std::int32_t a, std::int32_t b) {
+  std::int32_t result = 0;
+  if (__builtin_sub_overflow(a, b, &result)) ThrowOverflow();
+  return result;
+}
+
+inline std::int32_t CheckedMul(std::int32_t a, std::int32_t b) {
+  std::int32_t result = 0;
+  if (__builtin_mul_overflow(a, b, &result)) ThrowOverflow();
+  return result;
+}
 
 }  // namespace image
