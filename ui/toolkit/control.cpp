@@ -19,9 +19,11 @@ void Control::Attach(Container& parent, QWidget* widget, TwipRect rect, int tabI
   widget_ = widget;
   SetRect(rect);
   tabIndex_ = tabIndex;
-  widget->setVisible(visible_);
   parent.OwnerForm().RegisterControl(*this);
-  ApplyGeometry();
+  // Placed before it is shown: a child shown without a size of its own is
+  // first fitted to its contents, which lays its text out for nothing.
+  widget->setGeometry(PixelRect());
+  widget->setVisible(visible_);
   GeometryChanged();
 }
 
