@@ -1,0 +1,113 @@
+#include "image/pixel_arena.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "image/surface.h"
+
+namespace image {
+namespace {
+
+constexpr std::size_t kMiB = std::size_t{1} << 20;
+
+struct Buffer {
+  std::uint32_t* data;
+  std::size_t bytes;
+  std::uint32_t tag;
+};
+
+Buffer Make(std::size_t bytes, std::uint32_t tag) {
+  auto* data = static_cast<std::uint32_t*>(pixel_arena::Allocate(bytes));
+  for (std::size_t i = 0; i < bytes / 4; ++i) data[i] = tag ^ static_cast<std::uint32_t>(i);
+  return {data, bytes, tag};
+}
+
+// The first word that is not what Make wrote, or -1.
+std::ptrdiff_t FirstDamaged(const Buffer& b) {
+  for (std::size_t i = 0; i < b.bytes / 4; ++i) {
+    if (b.data[i] != (b.tag ^ static_cast<std::uint32_t>(i))) return static_cast<std::ptrdiff_t>(i);
+  }
+  return -1;
+}
+
+TEST(PixelArena, BuffersAreAlignedAndNeverOverlap) {
+  // Sizes around the block size and of the program's own surfaces: a photo,
+  // a box, the slideshow samples.
+  const std::vector<std::size_t> sizes{pixel_arena::kMinimumBytes, 371 * 468 * 4, 375 * 472 * 4, 2 * kMiB - 4,
+                                       2 * kMiB,                   2 * kMiB + 4,  975 * 1200 * 4, 217 * 240 * 4,
+                                       662 * 772 * 4,              354 * 423 * 4, 65540};
+  std::vector<Buffer> buffers;
+  std::uint32_t tag = 0x5A000000;
+  for (const std::size_t bytes : sizes) buffers.push_back(Make(bytes, ++tag));
+  for (const Buffer& b : buffers) {
+    SCOPED_TRACE(::testing::Message() << b.bytes << " bytes");
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(b.data) % 64, 0u);
+    EXPECT_EQ(FirstDamaged(b), -1);
+  }
+  for (const Buffer& b : buffers) pixel_arena::Release(b.data, b.bytes);
+}
+
+TEST(PixelArena, PacksBuffersAndGivesBlocksBack) {
+  const std::size_t before = pixel_arena::ReservedBytes();
+  std::vector<Buffer> buffers;
+  const std::size_t box = 375 * 472 * 4;  // under a third of a block
+  for (std::uint32_t i = 0; i < 12; ++i) buffers.push_back(Make(box, i << 24));
+  // Twelve boxes fill four blocks and part of a fifth, where a block each
+  // would take twelve.
+  EXPECT_LE(pixel_arena::ReservedBytes() - before, 6 * 2 * kMiB);
+  for (const Buffer& b : buffers) EXPECT_EQ(FirstDamaged(b), -1);
+  for (const Buffer& b : buffers) pixel_arena::Release(b.data, b.bytes);
+  // Only the block that takes the next buffers stays.
+  EXPECT_LE(pixel_arena::ReservedBytes(), before + 2 * kMiB);
+}
+
+TEST(PixelArena, ThreadsShareItSafely) {
+  // The slideshow pictures are decoded on a second thread while the main
+  // thread makes its boxes.
+  auto churn = [](unsigned seed) {
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<std::size_t> size(pixel_arena::kMinimumBytes, 3 * kMiB);
+    std::vector<Buffer> live;
+    bool intact = true;
+    for (int step = 0; step < 300; ++step) {
+      if (live.size() < 6 || random() % 2 == 0) {
+        live.push_back(Make(size(random) & ~std::size_t{3}, seed << 20 | static_cast<std::uint32_t>(step)));
+      } else {
+        const std::size_t victim = random() % live.size();
+        intact = intact && FirstDamaged(live[victim]) == -1;
+        pixel_arena::Release(live[victim].data, live[victim].bytes);
+        live.erase(live.begin() + static_cast<std::ptrdiff_t>(victim));
+      }
+    }
+    for (const Buffer& b : live) {
+      intact = intact && FirstDamaged(b) == -1;
+      pixel_arena::Release(b.data, b.bytes);
+    }
+    return intact;
+  };
+  bool first = false;
+  bool second = false;
+  std::thread other([&] { second = churn(2); });
+  first = churn(1);
+  other.join();
+  EXPECT_TRUE(first);
+  EXPECT_TRUE(second);
+}
+
+TEST(PixelArena, SurfacesKeepTheirPixelsThroughResize) {
+  Surface photo(371, 468, RGB(10, 20, 30));
+  photo.SetPixel(370, 467, RGB(1, 2, 3));
+  const Surface copy = photo;
+  photo.Resize(375, 472);
+  EXPECT_EQ(photo.GetPixel(370, 467), RGB(1, 2, 3));
+  EXPECT_EQ(photo.GetPixel(374, 471), kWhite);
+  EXPECT_EQ(copy.GetPixel(0, 0), RGB(10, 20, 30));
+}
+
+}  // namespace
+}  // namespace image
