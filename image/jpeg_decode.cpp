@@ -123,7 +123,8 @@ Surface DecodeJpeg(std::span<const std::uint8_t> data, std::uint64_t maxPixels) 
   });
 
   const jpeg_decompress_struct& output = decompressor.Info();
-  Surface surface(static_cast<int>(output.output_width), static_cast<int>(output.output_height));
+  // Every row is written below, or the decode fails and the surface is dropped.
+  Surface surface = Surface::ForOverwrite(static_cast<int>(output.output_width), static_cast<int>(output.output_height));
   Pixel* const first_row = surface.Row(0);
   const std::ptrdiff_t stride = surface.Stride();
   decompressor.Run([first_row, stride](jpeg_decompress_struct& cinfo) {

@@ -73,7 +73,7 @@ Surface DecodePng(std::span<const std::uint8_t> data, std::uint64_t maxPixels) {
                       std::to_string(image.height) + " is over the limit");
   }
   image.format = kPixelFormat;
-  Surface surface(static_cast<int>(image.width), static_cast<int>(image.height));
+  Surface surface = Surface::ForOverwrite(static_cast<int>(image.width), static_cast<int>(image.height));
   const auto rowStride = static_cast<png_int_32>(image.width * 4);  // in bytes of one channel
   if (png_image_finish_read(&image, nullptr, surface.Data(), rowStride, nullptr) == 0) {
     throw DecodeError("cannot decode PNG: " + png.Message());

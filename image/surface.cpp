@@ -19,6 +19,12 @@ Pixel FillPixel(COLORREF fill) { return IsColour(fill) ? ToPixel(fill) : kWhiteP
 Surface::Surface(int width, int height, COLORREF fill)
     : width_(width), height_(height), pixels_(PixelCount(width, height), FillPixel(fill)) {}
 
+// The allocator default-initialises the sized vector: the pixels stay unset.
+Surface::Surface(int width, int height, Unset)
+    : width_(width), height_(height), pixels_(PixelCount(width, height)) {}
+
+Surface Surface::ForOverwrite(int width, int height) { return Surface(width, height, Unset{}); }
+
 COLORREF Surface::GetPixel(int x, int y) const {
   if (!Contains(x, y)) return CLR_INVALID;
   return ToColorref(Row(y)[x]);

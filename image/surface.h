@@ -15,6 +15,9 @@ class Surface {
  public:
   Surface() = default;
   Surface(int width, int height, COLORREF fill = kWhite);
+  // Pixels left unset, for a decoder that writes every one of them before
+  // anything reads the surface: it saves a pass over fresh memory.
+  static Surface ForOverwrite(int width, int height);
 
   int Width() const { return width_; }
   int Height() const { return height_; }
@@ -38,6 +41,9 @@ class Surface {
   bool operator==(const Surface&) const = default;
 
  private:
+  struct Unset {};
+  Surface(int width, int height, Unset);
+
   int width_ = 0;
   int height_ = 0;
   std::vector<Pixel, PixelAllocator<Pixel>> pixels_;
