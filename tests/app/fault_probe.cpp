@@ -7,7 +7,9 @@
 #include <QWidget>
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "app/designed_pictures.h"
 #include "app/forms.h"
 #include "app/mod_sub_main.h"
 #include "image/numeric.h"
@@ -28,20 +30,23 @@ void ClickPanel() {
   QApplication::sendEvent(panel, &release);
 }
 
+const std::uint8_t kJunk[] = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0x00, 0x01};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string fault = argc > 1 ? argv[1] : "";
-  toolkit::Application app(argc, argv);
+  std::vector<assets::Bytes> decodeAhead = DesignedPictures();
+  if (fault == "bad-picture-decoded-ahead") decodeAhead.push_back(kJunk);
+  toolkit::Application app(argc, argv, decodeAhead);
   Main();
   QTimer::singleShot(0, [fault] {
     if (fault == "panel-overflow") {
       // A box moved beyond the 32-bit twip range: the panel's target overflows.
       frmMain().Pic1.SetLeft(3.0e9);
       ClickPanel();
-    } else if (fault == "bad-picture") {
-      const std::uint8_t junk[] = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0x00, 0x01};
-      frmMain().Pic0.SetPicture(toolkit::StdPicture::FromJpeg(junk));
+    } else if (fault == "bad-picture" || fault == "bad-picture-decoded-ahead") {
+      frmMain().Pic0.SetPicture(toolkit::StdPicture::FromJpeg(kJunk));
     } else if (fault == "checked-arithmetic") {
       image::CheckedAdd(2147483647, 1);
     }

@@ -10,11 +10,14 @@
 #include <memory>
 
 #include "fake_services.h"
+#include "assets/assets.h"
+#include "image/jpeg_decode.h"
 #include "image/numeric.h"
 #include "input.h"
 #include "test_form.h"
 #include "ui/toolkit/application.h"
 #include "ui/toolkit/key_codes.h"
+#include "ui/toolkit/picture_prefetch.h"
 #include "ui/toolkit/system_colors.h"
 
 namespace {
@@ -320,6 +323,27 @@ class ToolkitTest : public QObject {
     QVERIFY(bold.bold());
     QFont display("Haettenschweiler");
     QCOMPARE(QFontInfo(display).family(), QString("Bebas Neue"));
+  }
+
+  void picturesDecodedAheadAreHandedOutOnce() {
+    static const std::uint8_t junk[] = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0x00, 0x01};
+    const assets::Bytes photo = assets::SourcePhoto();
+    const assets::Bytes progressive = assets::DemoPicture(4);
+    const std::vector<std::uint8_t> photoElsewhere(photo.begin(), photo.end());
+    toolkit::PicturePrefetch prefetch({photo, junk, progressive});
+
+    // Taken out of order, each is the picture a decode on the spot gives.
+    const std::optional<image::Surface> second = prefetch.Take(progressive);
+    QVERIFY(second.has_value());
+    QVERIFY(*second == image::DecodeJpeg(progressive));
+    // The same bytes at another address were not asked for.
+    QVERIFY(!prefetch.Take(photoElsewhere).has_value());
+    const std::optional<image::Surface> first = prefetch.Take(photo);
+    QVERIFY(first.has_value());
+    QVERIFY(*first == image::DecodeJpeg(photo));
+    QVERIFY(!prefetch.Take(photo).has_value());
+    // A picture that does not decode fails where it is taken.
+    QVERIFY_THROWS_EXCEPTION(image::DecodeError, prefetch.Take(junk));
   }
 
   void screenSizeInTwips() {
