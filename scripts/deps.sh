@@ -14,6 +14,7 @@ TRELVIK_PKGS_BUILD=(
   build-essential
   pkg-config
   qt6-base-dev
+  libfontconfig-dev
   libgl-dev
   libjpeg62-turbo-dev
   libpng-dev

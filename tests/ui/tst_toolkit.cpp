@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <future>
 #include <memory>
 
 #include "fake_services.h"
@@ -17,7 +18,7 @@
 #include "test_form.h"
 #include "ui/toolkit/application.h"
 #include "ui/toolkit/key_codes.h"
-#include "ui/toolkit/picture_prefetch.h"
+#include "ui/toolkit/startup_prefetch.h"
 #include "ui/toolkit/system_colors.h"
 
 namespace {
@@ -330,12 +331,18 @@ class ToolkitTest : public QObject {
     const assets::Bytes photo = assets::SourcePhoto();
     const assets::Bytes progressive = assets::DemoPicture(4);
     const std::vector<std::uint8_t> photoElsewhere(photo.begin(), photo.end());
-    toolkit::PicturePrefetch prefetch({photo, junk, progressive});
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    toolkit::StartupPrefetch prefetch([opened] { opened.wait(); }, {photo, junk, progressive});
 
-    // Taken out of order, each is the picture a decode on the spot gives.
+    // The second core has not begun: the picture is decoded where it is taken
+    // instead of waited for. Taken out of order, each is the picture a decode
+    // on the spot gives.
     const std::optional<image::Surface> second = prefetch.Take(progressive);
     QVERIFY(second.has_value());
     QVERIFY(*second == image::DecodeJpeg(progressive));
+    gate.set_value();
+    prefetch.WaitForFirst();
     // The same bytes at another address were not asked for.
     QVERIFY(!prefetch.Take(photoElsewhere).has_value());
     const std::optional<image::Surface> first = prefetch.Take(photo);

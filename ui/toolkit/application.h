@@ -14,7 +14,7 @@
 #include "assets/assets.h"
 #include "image/gdi.h"
 #include "image/surface.h"
-#include "ui/toolkit/picture_prefetch.h"
+#include "ui/toolkit/startup_prefetch.h"
 #include "ui/toolkit/services.h"
 
 class QApplication;
@@ -32,8 +32,8 @@ struct ProcessEnded {
 
 class Application {
  public:
-  // `decodeAhead`: designed pictures to decode while the toolkit starts; the
-  // bytes must outlive the application.
+  // `decodeAhead`: designed pictures to decode on a second core while the
+  // toolkit starts; the bytes must outlive the application.
   Application(int& argc, char** argv, const std::vector<assets::Bytes>& decodeAhead = {});
   ~Application();
   Application(const Application&) = delete;
@@ -87,7 +87,7 @@ class Application {
 
  private:
   class QtApp;
-  PicturePrefetch prefetch_;  // first: it starts before everything else
+  StartupPrefetch prefetch_;  // first: it starts before everything else
   std::unique_ptr<QtApp> qt_;
   std::unique_ptr<image::Gdi> gdi_;
   Services services_;

@@ -6,6 +6,10 @@
 
 #include "assets/assets.h"
 
+#if defined(TRELVIK_HAVE_FONTCONFIG)
+#include <fontconfig/fontconfig.h>
+#endif
+
 namespace toolkit {
 namespace {
 
@@ -25,6 +29,12 @@ void RegisterEmbeddedFonts() {
   const QString display = Register(assets::FontHaettenschweiler());
   if (!tahoma.isEmpty() && tahoma != "Tahoma") QFont::insertSubstitution("Tahoma", tahoma);
   if (!display.isEmpty()) QFont::insertSubstitution("Haettenschweiler", display);
+}
+
+void PrepareFontConfiguration() {
+#if defined(TRELVIK_HAVE_FONTCONFIG)
+  FcInit();
+#endif
 }
 
 QFont MakeFont(const FontSpec& design) {

@@ -10,6 +10,13 @@ namespace toolkit {
 
 void RegisterEmbeddedFonts();
 
+// Loads the platform's font configuration, which the toolkit's first font
+// lookup would otherwise load itself. Run on a second core while the toolkit
+// starts; the fonts are registered only once it has returned, since a lookup
+// meanwhile would load a second configuration instead of waiting for this one.
+// Does nothing where there is no such configuration.
+void PrepareFontConfiguration();
+
 struct FontSpec {
   std::string name = "Tahoma";
   double size = 8.25;  // points

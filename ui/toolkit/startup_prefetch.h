@@ -1,0 +1,55 @@
+#pragma once
+// Work for a second core while the toolkit starts and the first window is
+// built: the font configuration is loaded, then the designed pictures are
+// decoded. A window still takes each picture when it loads, and a picture
+// that does not decode still fails there: only the work has moved.
+#include <atomic>
+#include <functional>
+#include <future>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "assets/assets.h"
+#include "image/surface.h"
+
+namespace toolkit {
+
+class StartupPrefetch {
+ public:
+  // Runs `first`, then decodes `pictures` in this order, on a thread of its
+  // own. The caller keeps the bytes alive while this object lives.
+  StartupPrefetch(std::function<void()> first, const std::vector<assets::Bytes>& pictures);
+  // Waits for the thread.
+  ~StartupPrefetch();
+  StartupPrefetch(const StartupPrefetch&) = delete;
+  StartupPrefetch& operator=(const StartupPrefetch&) = delete;
+
+  // Returns once `first` has run.
+  void WaitForFirst();
+
+  // The picture decoded from exactly these bytes (same address and size),
+  // each handed out once; nothing when these bytes were not given. One the
+  // thread has not begun is decoded here and now; while one it has begun is
+  // still in hand, this thread decodes others nobody has begun. A decoding
+  // error is thrown here. Called from one thread only.
+  std::optional<image::Surface> Take(assets::Bytes bytes);
+
+ private:
+  struct Entry {
+    assets::Bytes bytes;
+    std::atomic<bool> claimed{false};  // by whichever thread decodes it
+    std::promise<image::Surface> decoded;
+    std::future<image::Surface> result;
+    bool taken = false;
+  };
+  static bool Claim(Entry& entry);
+  static void Decode(Entry& entry);
+
+  std::vector<Entry> entries_;  // never resized: the thread holds on to them
+  std::promise<void> firstRun_;
+  std::future<void> firstDone_;
+  std::thread worker_;
+};
+
+}  // namespace toolkit
