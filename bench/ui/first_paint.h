@@ -1,9 +1,12 @@
 #pragma once
-// Ends the process the moment a window is first painted, printing the
-// resident memory at that point, so that a start-up can be timed from outside.
+// Ends the process the moment a window is first painted, printing the time
+// (steady clock, shared by every process on the machine) and the resident
+// memory at that point, so that a start-up can be timed from outside without
+// the tearing down of the process.
 #include <QEvent>
 #include <QObject>
 #include <QWidget>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -25,7 +28,10 @@ class ExitOnFirstPaint : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::Paint && watched->isWidgetType() &&
         isTarget_(static_cast<QWidget*>(watched)->window())) {
-      std::printf("resident_kib %ld\n", ResidentKiB());
+      const auto now = std::chrono::steady_clock::now().time_since_epoch();
+      std::printf("painted_ns %lld resident_kib %ld\n",
+                  static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()),
+                  ResidentKiB());
       std::fflush(stdout);
       std::_Exit(0);
     }

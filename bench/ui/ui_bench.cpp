@@ -63,7 +63,7 @@ struct Run {
   long residentKiB = 0;
 };
 
-// Starts `program` offscreen and waits for it to end at its first paint.
+// Starts `program` offscreen and times it to its first paint, which it ends at.
 Run RunToFirstPaint(const std::string& program) {
   int out[2];
   if (pipe(out) != 0) return {};
@@ -92,8 +92,10 @@ Run RunToFirstPaint(const std::string& program) {
   int status = 0;
   waitpid(pid, &status, 0);
   Run run;
-  run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  std::sscanf(text.c_str(), "resident_kib %ld", &run.residentKiB);
+  long long paintedNs = 0;
+  if (std::sscanf(text.c_str(), "painted_ns %lld resident_kib %ld", &paintedNs, &run.residentKiB) == 2) {
+    run.seconds = std::chrono::duration<double>(Clock::time_point(std::chrono::nanoseconds(paintedNs)) - start).count();
+  }
   posix_spawn_file_actions_destroy(&actions);
   return run;
 }
@@ -105,6 +107,10 @@ void BM_StartupAgainstBareWindow(benchmark::State& state) {
   for (auto _ : state) {
     const Run b = RunToFirstPaint(TRELVIK_BARE_WINDOW);
     const Run p = RunToFirstPaint(TRELVIK_STARTUP_PROBE);
+    if (b.seconds <= 0 || p.seconds <= 0) {
+      state.SkipWithError("a start-up did not report its first paint");
+      return;
+    }
     bare.push_back(b.seconds * 1000);
     program.push_back(p.seconds * 1000);
     ratios.push_back(p.seconds / b.seconds);
@@ -119,7 +125,7 @@ void BM_StartupAgainstBareWindow(benchmark::State& state) {
   state.counters["bare_rss_mib"] = static_cast<double>(bareKiB) / 1024;
   state.counters["rss_extra_mib"] = static_cast<double>(programKiB - bareKiB) / 1024;
 }
-BENCHMARK(BM_StartupAgainstBareWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_StartupAgainstBareWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(31);
 
 }  // namespace
 
