@@ -2,24 +2,34 @@
 
 #include <chrono>
 #include <exception>
+#include <system_error>
 
 #include "image/jpeg_decode.h"
 
 namespace toolkit {
 
 StartupPrefetch::StartupPrefetch(std::function<void()> first, const std::vector<assets::Bytes>& pictures)
-    : entries_(pictures.size()), firstDone_(firstRun_.get_future()) {
+    : entries_(pictures.size()), first_(std::move(first)), firstDone_(firstRun_.get_future()) {
   for (std::size_t i = 0; i < pictures.size(); ++i) {
     entries_[i].bytes = pictures[i];
     entries_[i].result = entries_[i].decoded.get_future();
   }
-  worker_ = std::thread([this, first = std::move(first)] {
-    if (first) first();
-    firstRun_.set_value();
-    for (Entry& entry : entries_) {
-      if (Claim(entry)) Decode(entry);
-    }
-  });
+  try {
+    worker_ = std::thread([this] {
+      RunFirst();
+      for (Entry& entry : entries_) {
+        if (Claim(entry)) Decode(entry);
+      }
+    });
+  } catch (const std::system_error&) {
+    // No second thread to be had: everything is done where it is asked for.
+    RunFirst();
+  }
+}
+
+void StartupPrefetch::RunFirst() {
+  if (first_) first_();
+  firstRun_.set_value();
 }
 
 StartupPrefetch::~StartupPrefetch() {

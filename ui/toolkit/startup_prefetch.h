@@ -18,7 +18,9 @@ namespace toolkit {
 class StartupPrefetch {
  public:
   // Runs `first`, then decodes `pictures` in this order, on a thread of its
-  // own. The caller keeps the bytes alive while this object lives.
+  // own; where no thread can be started, `first` runs here and now and each
+  // picture is decoded when it is taken. The caller keeps the bytes alive
+  // while this object lives.
   StartupPrefetch(std::function<void()> first, const std::vector<assets::Bytes>& pictures);
   // Waits for the thread.
   ~StartupPrefetch();
@@ -43,10 +45,12 @@ class StartupPrefetch {
     std::future<image::Surface> result;
     bool taken = false;
   };
+  void RunFirst();
   static bool Claim(Entry& entry);
   static void Decode(Entry& entry);
 
   std::vector<Entry> entries_;  // never resized: the thread holds on to them
+  std::function<void()> first_;
   std::promise<void> firstRun_;
   std::future<void> firstDone_;
   std::thread worker_;
