@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Every performance target in one run: the update against the library warp and
+# the copy of four surfaces, instructions per update, scroll-to-paint, start-up
+# and resident memory against a bare Qt window. Builds nothing: pass the build
+# folder (default: build) configured with -DTRELVIK_BENCH=ON and built.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+
+build="${1:-build}"
+export QT_QPA_PLATFORM=offscreen
+# Qt warns on every start without it.
+if [[ -z "${XDG_RUNTIME_DIR:-}" ]]; then
+  XDG_RUNTIME_DIR=$(mktemp -d "${TMPDIR:-/tmp}/trelvik-xdg.XXXXXX")
+  export XDG_RUNTIME_DIR
+  trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
+fi
+
+echo "=== $build/bench/trelvik_pipeline_vs_warp_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true"
+"$build/bench/trelvik_pipeline_vs_warp_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+  --benchmark_color=false | sed -n '/^Update time against/,$p'
+
+echo
+echo "=== bench/instructions.sh $build"
+bench/instructions.sh "$build"
+
+echo
+echo "=== $build/bench/ui/trelvik_ui_bench"
+"$build/bench/ui/trelvik_ui_bench" --benchmark_color=false --benchmark_counters_tabular=true | sed -n '/^Benchmark/,$p'
