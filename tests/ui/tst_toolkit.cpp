@@ -1,5 +1,6 @@
 // The toolkit layer on its own: geometry, events, key preview, dialogs.
 #include <QCheckBox>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -7,7 +8,6 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
-#include <future>
 #include <memory>
 
 #include "fake_services.h"
@@ -18,7 +18,7 @@
 #include "test_form.h"
 #include "ui/toolkit/application.h"
 #include "ui/toolkit/key_codes.h"
-#include "ui/toolkit/startup_prefetch.h"
+#include "ui/toolkit/picture_prefetch.h"
 #include "ui/toolkit/system_colors.h"
 
 namespace {
@@ -324,6 +324,12 @@ class ToolkitTest : public QObject {
     QVERIFY(bold.bold());
     QFont display("Haettenschweiler");
     QCOMPARE(QFontInfo(display).family(), QString("Bebas Neue"));
+    // Only the embedded faces are known (besides the toolkit's three generic
+    // names), so no text can fall back to a face the design never named.
+    QStringList families = QFontDatabase::families();
+    families.removeIf([](const QString& f) { return f == "Sans Serif" || f == "Serif" || f == "Monospace"; });
+    families.sort();
+    QCOMPARE(families, (QStringList{"Bebas Neue", "Tahoma"}));
   }
 
   void picturesDecodedAheadAreHandedOutOnce() {
@@ -331,23 +337,27 @@ class ToolkitTest : public QObject {
     const assets::Bytes photo = assets::SourcePhoto();
     const assets::Bytes progressive = assets::DemoPicture(4);
     const std::vector<std::uint8_t> photoElsewhere(photo.begin(), photo.end());
-    std::promise<void> gate;
-    std::shared_future<void> opened = gate.get_future().share();
-    toolkit::StartupPrefetch prefetch([opened] { opened.wait(); }, {photo, junk, progressive});
+    // Copies keep the second core busy, so that the pictures taken last in
+    // its order are decoded by the taker while it waits.
+    std::vector<std::vector<std::uint8_t>> copies(8, std::vector<std::uint8_t>(photo.begin(), photo.end()));
+    std::vector<assets::Bytes> order{photo, junk, progressive};
+    for (const auto& copy : copies) order.emplace_back(copy);
+    toolkit::PicturePrefetch prefetch(order);
 
-    // The second core has not begun: the picture is decoded where it is taken
-    // instead of waited for. Taken out of order, each is the picture a decode
-    // on the spot gives.
+    const image::Surface expected = image::DecodeJpeg(photo);
+    for (auto copy = copies.rbegin(); copy != copies.rend(); ++copy) {
+      const std::optional<image::Surface> taken = prefetch.Take(*copy);
+      QVERIFY(taken.has_value());
+      QVERIFY(*taken == expected);
+    }
     const std::optional<image::Surface> second = prefetch.Take(progressive);
     QVERIFY(second.has_value());
     QVERIFY(*second == image::DecodeJpeg(progressive));
-    gate.set_value();
-    prefetch.WaitForFirst();
     // The same bytes at another address were not asked for.
     QVERIFY(!prefetch.Take(photoElsewhere).has_value());
     const std::optional<image::Surface> first = prefetch.Take(photo);
     QVERIFY(first.has_value());
-    QVERIFY(*first == image::DecodeJpeg(photo));
+    QVERIFY(*first == expected);
     QVERIFY(!prefetch.Take(photo).has_value());
     // A picture that does not decode fails where it is taken.
     QVERIFY_THROWS_EXCEPTION(image::DecodeError, prefetch.Take(junk));

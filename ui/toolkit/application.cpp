@@ -55,14 +55,14 @@ class Application::QtApp : public QApplication {
 };
 
 Application::Application(int& argc, char** argv, const std::vector<assets::Bytes>& decodeAhead)
-    : prefetch_(PrepareFontConfiguration, decodeAhead),
+    : prefetch_(decodeAhead),
       gdi_(std::make_unique<image::Gdi>()),
       services_(Services::Real()) {
   assert(gInstance == nullptr);
   gInstance = this;
   qt_ = std::make_unique<QtApp>(argc, argv, *this);
   QApplication::setApplicationName(kTitle);
-  prefetch_.WaitForFirst();  // the fonts below would otherwise load it a second time
+  PrepareFontConfiguration();
   RegisterEmbeddedFonts();
   ApplyClassicLook(*qt_);
 }

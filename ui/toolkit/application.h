@@ -14,7 +14,7 @@
 #include "assets/assets.h"
 #include "image/gdi.h"
 #include "image/surface.h"
-#include "ui/toolkit/startup_prefetch.h"
+#include "ui/toolkit/picture_prefetch.h"
 #include "ui/toolkit/services.h"
 
 class QApplication;
@@ -87,7 +87,7 @@ class Application {
 
  private:
   class QtApp;
-  StartupPrefetch prefetch_;  // first: it starts before everything else
+  PicturePrefetch prefetch_;  // first: it starts before everything else
   std::unique_ptr<QtApp> qt_;
   std::unique_ptr<image::Gdi> gdi_;
   Services services_;

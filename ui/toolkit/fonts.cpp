@@ -33,7 +33,25 @@ void RegisterEmbeddedFonts() {
 
 void PrepareFontConfiguration() {
 #if defined(TRELVIK_HAVE_FONTCONFIG)
-  FcInit();
+  // The smoothing Debian's own configuration gives: the glyphs look the same.
+  static constexpr char kConfiguration[] = R"(<?xml version="1.0"?>
+<fontconfig>
+  <match target="font">
+    <edit name="antialias" mode="assign"><bool>true</bool></edit>
+    <edit name="hinting" mode="assign"><bool>true</bool></edit>
+    <edit name="hintstyle" mode="assign"><const>hintslight</const></edit>
+    <edit name="rgba" mode="assign"><const>none</const></edit>
+    <edit name="lcdfilter" mode="assign"><const>lcddefault</const></edit>
+  </match>
+</fontconfig>
+)";
+  FcConfig* config = FcConfigCreate();
+  if (config == nullptr) return;  // the toolkit then loads the system's
+  if (FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kConfiguration), FcTrue) &&
+      FcConfigBuildFonts(config) && FcConfigSetCurrent(config)) {
+    return;  // current for the rest of the process
+  }
+  FcConfigDestroy(config);
 #endif
 }
 

@@ -10,11 +10,12 @@ namespace toolkit {
 
 void RegisterEmbeddedFonts();
 
-// Loads the platform's font configuration, which the toolkit's first font
-// lookup would otherwise load itself. Run on a second core while the toolkit
-// starts; the fonts are registered only once it has returned, since a lookup
-// meanwhile would load a second configuration instead of waiting for this one.
-// Does nothing where there is no such configuration.
+// Gives the platform's font lookup a configuration of the program's own, with
+// no fonts but the embedded ones and the usual smoothing (grey antialiasing,
+// slight hinting). Every text of the windows is in the embedded fonts; loading
+// the system's configuration and its list of installed fonts would be most of
+// the cost of the first font lookup, for fonts never shown. Call before the
+// fonts are registered; does nothing where the platform has no fontconfig.
 void PrepareFontConfiguration();
 
 struct FontSpec {

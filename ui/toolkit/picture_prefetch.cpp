@@ -1,4 +1,4 @@
-#include "ui/toolkit/startup_prefetch.h"
+#include "ui/toolkit/picture_prefetch.h"
 
 #include <chrono>
 #include <exception>
@@ -8,41 +8,30 @@
 
 namespace toolkit {
 
-StartupPrefetch::StartupPrefetch(std::function<void()> first, const std::vector<assets::Bytes>& pictures)
-    : entries_(pictures.size()), first_(std::move(first)), firstDone_(firstRun_.get_future()) {
+PicturePrefetch::PicturePrefetch(const std::vector<assets::Bytes>& pictures) : entries_(pictures.size()) {
+  if (pictures.empty()) return;
   for (std::size_t i = 0; i < pictures.size(); ++i) {
     entries_[i].bytes = pictures[i];
     entries_[i].result = entries_[i].decoded.get_future();
   }
   try {
     worker_ = std::thread([this] {
-      RunFirst();
       for (Entry& entry : entries_) {
         if (Claim(entry)) Decode(entry);
       }
     });
   } catch (const std::system_error&) {
-    // No second thread to be had: everything is done where it is asked for.
-    RunFirst();
+    // No second thread to be had: each picture is decoded when it is taken.
   }
 }
 
-void StartupPrefetch::RunFirst() {
-  if (first_) first_();
-  firstRun_.set_value();
-}
-
-StartupPrefetch::~StartupPrefetch() {
+PicturePrefetch::~PicturePrefetch() {
   if (worker_.joinable()) worker_.join();
 }
 
-void StartupPrefetch::WaitForFirst() {
-  if (firstDone_.valid()) firstDone_.get();
-}
+bool PicturePrefetch::Claim(Entry& entry) { return !entry.claimed.exchange(true, std::memory_order_acq_rel); }
 
-bool StartupPrefetch::Claim(Entry& entry) { return !entry.claimed.exchange(true, std::memory_order_acq_rel); }
-
-void StartupPrefetch::Decode(Entry& entry) {
+void PicturePrefetch::Decode(Entry& entry) {
   try {
     entry.decoded.set_value(image::DecodeJpeg(entry.bytes));
   } catch (...) {
@@ -50,7 +39,7 @@ void StartupPrefetch::Decode(Entry& entry) {
   }
 }
 
-std::optional<image::Surface> StartupPrefetch::Take(assets::Bytes bytes) {
+std::optional<image::Surface> PicturePrefetch::Take(assets::Bytes bytes) {
   for (Entry& entry : entries_) {
     if (entry.taken || entry.bytes.data() != bytes.data() || entry.bytes.size() != bytes.size()) continue;
     entry.taken = true;

@@ -1,10 +1,8 @@
 #pragma once
-// Work for a second core while the toolkit starts and the first window is
-// built: the font configuration is loaded, then the designed pictures are
-// decoded. A window still takes each picture when it loads, and a picture
-// that does not decode still fails there: only the work has moved.
+// Designed pictures decoded on a second core while the toolkit starts and the
+// first window is built. A window still takes each picture when it loads, and
+// a picture that does not decode still fails there: only the work has moved.
 #include <atomic>
-#include <functional>
 #include <future>
 #include <optional>
 #include <thread>
@@ -15,20 +13,16 @@
 
 namespace toolkit {
 
-class StartupPrefetch {
+class PicturePrefetch {
  public:
-  // Runs `first`, then decodes `pictures` in this order, on a thread of its
-  // own; where no thread can be started, `first` runs here and now and each
-  // picture is decoded when it is taken. The caller keeps the bytes alive
-  // while this object lives.
-  StartupPrefetch(std::function<void()> first, const std::vector<assets::Bytes>& pictures);
+  // Decodes `pictures` in this order on a thread of its own; where no thread
+  // can be started, each is decoded when it is taken. The caller keeps the
+  // bytes alive while this object lives.
+  explicit PicturePrefetch(const std::vector<assets::Bytes>& pictures);
   // Waits for the thread.
-  ~StartupPrefetch();
-  StartupPrefetch(const StartupPrefetch&) = delete;
-  StartupPrefetch& operator=(const StartupPrefetch&) = delete;
-
-  // Returns once `first` has run.
-  void WaitForFirst();
+  ~PicturePrefetch();
+  PicturePrefetch(const PicturePrefetch&) = delete;
+  PicturePrefetch& operator=(const PicturePrefetch&) = delete;
 
   // The picture decoded from exactly these bytes (same address and size),
   // each handed out once; nothing when these bytes were not given. One the
@@ -45,14 +39,10 @@ class StartupPrefetch {
     std::future<image::Surface> result;
     bool taken = false;
   };
-  void RunFirst();
   static bool Claim(Entry& entry);
   static void Decode(Entry& entry);
 
   std::vector<Entry> entries_;  // never resized: the thread holds on to them
-  std::function<void()> first_;
-  std::promise<void> firstRun_;
-  std::future<void> firstDone_;
   std::thread worker_;
 };
 
