@@ -7,6 +7,7 @@
 
 #include "image/jpeg_errors.h"
 
+#include <algorithm>
 #include <bit>
 #include <csetjmp>
 #include <cstdint>
@@ -128,9 +129,16 @@ Surface DecodeJpeg(std::span<const std::uint8_t> data, std::uint64_t maxPixels) 
   Pixel* const first_row = surface.Row(0);
   const std::ptrdiff_t stride = surface.Stride();
   decompressor.Run([first_row, stride](jpeg_decompress_struct& cinfo) {
+    // Up to a whole row of blocks per call: asked for a single row, the
+    // decoder upsamples into a spare row and copies each row out of it.
+    constexpr JDIMENSION kBatch = 16;
+    JSAMPROW rows[kBatch];
     while (cinfo.output_scanline < cinfo.output_height) {
-      JSAMPROW row = reinterpret_cast<JSAMPROW>(first_row + stride * cinfo.output_scanline);
-      jpeg_read_scanlines(&cinfo, &row, 1);
+      const JDIMENSION count = std::min(kBatch, cinfo.output_height - cinfo.output_scanline);
+      for (JDIMENSION i = 0; i < count; ++i) {
+        rows[i] = reinterpret_cast<JSAMPROW>(first_row + stride * (cinfo.output_scanline + i));
+      }
+      jpeg_read_scanlines(&cinfo, rows, count);
     }
     jpeg_finish_decompress(&cinfo);
   });

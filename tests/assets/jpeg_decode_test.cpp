@@ -10,6 +10,7 @@
 
 #include "assets/assets.h"
 #include "image/jpeg_decode.h"
+#include "image/jpeg_encode.h"
 #include "jfif_header.h"
 #include "pixel_channels.h"
 
@@ -78,6 +79,31 @@ TEST(JpegDecode, ChannelsLandInTheirPlaces) {
     EXPECT_NEAR(Red(p), b.red, 8) << "block at " << b.x;
     EXPECT_NEAR(Green(p), b.green, 8) << "block at " << b.x;
     EXPECT_NEAR(Blue(p), b.blue, 8) << "block at " << b.x;
+  }
+}
+
+// Every row lands in its own place, whatever the height: the decoder hands
+// out several rows per call and the last call of a picture gets fewer.
+TEST(JpegDecode, RowsLandInTheirPlaces) {
+  struct Case {
+    int height;
+    bool progressive;
+  };
+  for (const Case c : {Case{1, false}, Case{15, false}, Case{16, false}, Case{17, false}, Case{61, false},
+                       Case{61, true}, Case{423, true}}) {
+    SCOPED_TRACE(::testing::Message() << c.height << " rows" << (c.progressive ? ", progressive" : ""));
+    // A band of 8 rows per step of grey, dark to light, so that each row's
+    // place shows in its value and the blocks' edges blur nothing.
+    image::Surface ramp(24, c.height);
+    for (int y = 0; y < c.height; ++y) {
+      const int grey = 16 + (y / 8) * 200 / std::max(1, (c.height - 1) / 8);
+      for (int x = 0; x < ramp.Width(); ++x) ramp.SetPixel(x, y, image::RGB(grey, grey, grey));
+    }
+    const image::Surface decoded = image::DecodeJpeg(image::EncodeJpeg(ramp, 100, c.progressive));
+    ASSERT_EQ(decoded.Height(), c.height);
+    for (int y = 0; y < c.height; ++y) {
+      EXPECT_NEAR(Red(decoded.Row(y)[12]), Red(ramp.Row(y)[12]), 6) << "row " << y;
+    }
   }
 }
 
