@@ -15,8 +15,11 @@ if [[ -z "${XDG_RUNTIME_DIR:-}" ]]; then
   trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
 fi
 
-echo "=== $build/bench/trelvik_pipeline_vs_warp_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true"
-"$build/bench/trelvik_pipeline_vs_warp_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+# Repetitions interleaved at random, so that a slow spell of the machine
+# weighs on the update and its yardsticks alike.
+echo "=== $build/bench/trelvik_pipeline_vs_warp_bench --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true"
+"$build/bench/trelvik_pipeline_vs_warp_bench" --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true \
+  --benchmark_report_aggregates_only=true \
   --benchmark_color=false | sed -n '/^Update time against/,$p'
 
 echo
