@@ -28,7 +28,7 @@ struct PixelAllocator {
 
   void deallocate(T* p, std::size_t n) noexcept {
     if (!Large(n)) return std::allocator<T>().deallocate(p, n);
-    pixel_arena::Release(p, n * sizeof(T));
+    pixel_arena::Release(p);
   }
 
   // Default-initialises, where std::allocator would value-initialise: a

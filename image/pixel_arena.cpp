@@ -99,7 +99,7 @@ Arena& TheArena() {
 }  // namespace
 
 void* Allocate(std::size_t bytes) { return TheArena().Allocate(bytes); }
-void Release(void* buffer, std::size_t /*bytes*/) noexcept { TheArena().Release(buffer); }
+void Release(void* buffer) noexcept { TheArena().Release(buffer); }
 std::size_t ReservedBytes() { return TheArena().Reserved(); }
 
 }  // namespace image::pixel_arena

@@ -15,8 +15,8 @@ inline constexpr std::size_t kMinimumBytes = std::size_t{64} << 10;
 // 64-byte aligned storage for `bytes` (at least kMinimumBytes); throws
 // std::bad_alloc. Safe from any thread.
 void* Allocate(std::size_t bytes);
-// Gives back what Allocate returned for the same `bytes`.
-void Release(void* buffer, std::size_t bytes) noexcept;
+// Gives back what Allocate returned.
+void Release(void* buffer) noexcept;
 
 // The bytes held in blocks now, for tests and measurements.
 std::size_t ReservedBytes();

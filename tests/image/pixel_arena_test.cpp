@@ -49,7 +49,7 @@ TEST(PixelArena, BuffersAreAlignedAndNeverOverlap) {
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(b.data) % 64, 0u);
     EXPECT_EQ(FirstDamaged(b), -1);
   }
-  for (const Buffer& b : buffers) pixel_arena::Release(b.data, b.bytes);
+  for (const Buffer& b : buffers) pixel_arena::Release(b.data);
 }
 
 TEST(PixelArena, PacksBuffersAndGivesBlocksBack) {
@@ -61,7 +61,7 @@ TEST(PixelArena, PacksBuffersAndGivesBlocksBack) {
   // would take twelve.
   EXPECT_LE(pixel_arena::ReservedBytes() - before, 6 * 2 * kMiB);
   for (const Buffer& b : buffers) EXPECT_EQ(FirstDamaged(b), -1);
-  for (const Buffer& b : buffers) pixel_arena::Release(b.data, b.bytes);
+  for (const Buffer& b : buffers) pixel_arena::Release(b.data);
   // Only the block that takes the next buffers stays.
   EXPECT_LE(pixel_arena::ReservedBytes(), before + 2 * kMiB);
 }
@@ -80,13 +80,13 @@ TEST(PixelArena, ThreadsShareItSafely) {
       } else {
         const std::size_t victim = random() % live.size();
         intact = intact && FirstDamaged(live[victim]) == -1;
-        pixel_arena::Release(live[victim].data, live[victim].bytes);
+        pixel_arena::Release(live[victim].data);
         live.erase(live.begin() + static_cast<std::ptrdiff_t>(victim));
       }
     }
     for (const Buffer& b : live) {
       intact = intact && FirstDamaged(b) == -1;
-      pixel_arena::Release(b.data, b.bytes);
+      pixel_arena::Release(b.data);
     }
     return intact;
   };

@@ -40,7 +40,6 @@ class Form : public Container, public TwipGeometry {
   int ActivationCount() const { return activationCount_; }
   const std::string& Caption() const { return caption_; }
 
-
   // Converts between scale modes (HiMetric to pixels: v * 1440 / 2540 / 15),
   // delivered in single precision.
   float ScaleX(float value, ScaleMode from, ScaleMode to) const;
