@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "assets/assets.h"
-#include "image/axis_search.h"
-#include "image/decode_image.h"
-#include "image/photo_pipeline.h"
-#include "image/png_codec.h"
-#include "image/symmetry_score.h"
+#include "image/analysis/axis_search.h"
+#include "image/codecs/decode_image.h"
+#include "image/core/photo_pipeline.h"
+#include "image/codecs/png_codec.h"
+#include "image/analysis/symmetry_score.h"
 
 namespace {
 

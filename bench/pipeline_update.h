@@ -4,12 +4,12 @@
 #include <cstdint>
 
 #include "assets/assets.h"
-#include "image/fill.h"
-#include "image/jpeg_decode.h"
-#include "image/mirror.h"
-#include "image/plg_blt.h"
-#include "image/rotate.h"
-#include "image/surface.h"
+#include "image/core/fill.h"
+#include "image/codecs/jpeg_decode.h"
+#include "image/core/mirror.h"
+#include "image/core/plg_blt.h"
+#include "image/core/rotate.h"
+#include "image/core/surface.h"
 
 namespace trelvik::bench {
 

@@ -2,18 +2,18 @@
 // photo, clear Pic2 and mirror the right half, optionally fill the background.
 #include <benchmark/benchmark.h>
 
-#include "image/fill.h"
-#include "image/mirror.h"
-#include "image/plg_blt.h"
-#include "image/rotate.h"
-#include "image/surface.h"
+#include "image/core/fill.h"
+#include "image/core/mirror.h"
+#include "image/core/plg_blt.h"
+#include "image/core/rotate.h"
+#include "image/core/surface.h"
 
 #ifdef TRELVIK_BENCH_LITERAL
 #include "tests/image/oracle.h"
 #endif
 #ifdef TRELVIK_BENCH_ASSETS
 #include "assets/assets.h"
-#include "image/jpeg_decode.h"
+#include "image/codecs/jpeg_decode.h"
 #endif
 
 namespace {

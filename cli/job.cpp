@@ -6,12 +6,12 @@
 #include <utility>
 
 #include "cli/file_io.h"
-#include "image/axis_search.h"
-#include "image/decode_image.h"
-#include "image/jpeg_encode.h"
-#include "image/photo_pipeline.h"
-#include "image/png_codec.h"
-#include "image/symmetry_score.h"
+#include "image/analysis/axis_search.h"
+#include "image/codecs/decode_image.h"
+#include "image/codecs/jpeg_encode.h"
+#include "image/core/photo_pipeline.h"
+#include "image/codecs/png_codec.h"
+#include "image/analysis/symmetry_score.h"
 
 namespace cli {
 namespace {

@@ -12,7 +12,7 @@
 #include "app/designed_pictures.h"
 #include "app/forms.h"
 #include "app/mod_sub_main.h"
-#include "image/numeric.h"
+#include "image/core/numeric.h"
 #include "ui/main_window/frm_main.h"
 #include "ui/toolkit/application.h"
 #include "ui/toolkit/std_picture.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "assets/assets.h"
-#include "image/jpeg_decode.h"
+#include "image/codecs/jpeg_decode.h"
 #include "jfif_header.h"
 #include "pixel_channels.h"
 

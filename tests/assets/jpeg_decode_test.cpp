@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "assets/assets.h"
-#include "image/jpeg_decode.h"
-#include "image/jpeg_encode.h"
+#include "image/codecs/jpeg_decode.h"
+#include "image/codecs/jpeg_encode.h"
 #include "jfif_header.h"
 #include "pixel_channels.h"
 

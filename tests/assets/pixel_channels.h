@@ -2,7 +2,7 @@
 // Channels of a surface's stored pixel (0xFFRRGGBB), for checks on decoded pictures.
 #include <cstdint>
 
-#include "image/colorref.h"
+#include "image/core/colorref.h"
 
 namespace assets_test {
 

@@ -7,9 +7,9 @@
 #include <numbers>
 #include <string>
 
-#include "image/axis_search.h"
-#include "image/photo_pipeline.h"
-#include "image/symmetry_score.h"
+#include "image/analysis/axis_search.h"
+#include "image/core/photo_pipeline.h"
+#include "image/analysis/symmetry_score.h"
 #include "tests/cli/photo_fixtures.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "image/decode_image.h"
-#include "image/jpeg_encode.h"
-#include "image/png_codec.h"
+#include "image/codecs/decode_image.h"
+#include "image/codecs/jpeg_encode.h"
+#include "image/codecs/png_codec.h"
 #include "tests/cli/photo_fixtures.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "image/decode_image.h"
-#include "image/photo_pipeline.h"
-#include "image/png_codec.h"
+#include "image/codecs/decode_image.h"
+#include "image/core/photo_pipeline.h"
+#include "image/codecs/png_codec.h"
 #include "tests/cli/photo_fixtures.h"
 #include "tests/cli/run_cli.h"
 

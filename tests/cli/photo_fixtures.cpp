@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "assets/assets.h"
-#include "image/decode_image.h"
+#include "image/codecs/decode_image.h"
 
 namespace cli_test {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "image/surface.h"
+#include "image/core/surface.h"
 
 namespace cli_test {
 

@@ -8,11 +8,11 @@
 #include <sstream>
 #include <string>
 
-#include "image/decode_image.h"
-#include "image/numeric.h"
-#include "image/photo_pipeline.h"
-#include "image/png_codec.h"
-#include "image/rotate.h"
+#include "image/codecs/decode_image.h"
+#include "image/core/numeric.h"
+#include "image/core/photo_pipeline.h"
+#include "image/codecs/png_codec.h"
+#include "image/core/rotate.h"
 #include "tests/cli/photo_fixtures.h"
 #include "tests/cli/run_cli.h"
 #include "tests/image/oracle.h"

@@ -1,4 +1,4 @@
-#include "image/fill.h"
+#include "image/core/fill.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "image/mirror.h"
-#include "image/numeric.h"
+#include "image/core/mirror.h"
+#include "image/core/numeric.h"
 #include "tests/image/oracle.h"
 #include "tests/image/surface_diff.h"
 #include "tests/image/test_photos.h"

@@ -1,4 +1,4 @@
-#include "image/gdi.h"
+#include "image/core/gdi.h"
 
 #include <gtest/gtest.h>
 

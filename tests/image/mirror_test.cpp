@@ -1,4 +1,4 @@
-#include "image/mirror.h"
+#include "image/core/mirror.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "image/numeric.h"
+#include "image/core/numeric.h"
 #include "tests/image/oracle.h"
 #include "tests/image/surface_diff.h"
 #include "tests/image/test_photos.h"

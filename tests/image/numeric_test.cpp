@@ -1,4 +1,4 @@
-#include "image/numeric.h"
+#include "image/core/numeric.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "tests/image/oracle.h"
 
-#include "image/fill.h"
-#include "image/numeric.h"
-#include "image/plg_blt.h"
-#include "image/rotate.h"
+#include "image/core/fill.h"
+#include "image/core/numeric.h"
+#include "image/core/plg_blt.h"
+#include "image/core/rotate.h"
 
 namespace image::oracle {
 namespace {

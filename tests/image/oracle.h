@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "image/gdi.h"
-#include "image/mirror.h"
-#include "image/surface.h"
+#include "image/core/gdi.h"
+#include "image/core/mirror.h"
+#include "image/core/surface.h"
 
 namespace image::oracle {
 

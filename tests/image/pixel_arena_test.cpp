@@ -1,4 +1,4 @@
-#include "image/pixel_arena.h"
+#include "image/core/pixel_arena.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "image/surface.h"
+#include "image/core/surface.h"
 
 namespace image {
 namespace {

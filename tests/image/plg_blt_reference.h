@@ -2,8 +2,8 @@
 // A per-pixel statement of the blit's sampling rule, kept deliberately plain:
 // for every destination pixel, solve for its centre's place in the unit square
 // of the parallelogram as two exact fractions and look the source pixel up.
-#include "image/gdi.h"
-#include "image/surface.h"
+#include "image/core/gdi.h"
+#include "image/core/surface.h"
 
 namespace image::testing {
 

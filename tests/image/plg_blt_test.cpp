@@ -1,4 +1,4 @@
-#include "image/plg_blt.h"
+#include "image/core/plg_blt.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "image/rotate.h"
+#include "image/core/rotate.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 
-#include "image/numeric.h"
+#include "image/core/numeric.h"
 #include "tests/image/oracle.h"
 #include "tests/image/surface_diff.h"
 #include "tests/image/test_photos.h"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "image/surface.h"
+#include "image/core/surface.h"
 
 namespace image::testing {
 

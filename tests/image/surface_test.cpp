@@ -1,4 +1,4 @@
-#include "image/surface.h"
+#include "image/core/surface.h"
 
 #include <gtest/gtest.h>
 

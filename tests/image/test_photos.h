@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <random>
 
-#include "image/surface.h"
+#include "image/core/surface.h"
 
 namespace image::testing {
 

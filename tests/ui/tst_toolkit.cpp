@@ -12,8 +12,8 @@
 
 #include "fake_services.h"
 #include "assets/assets.h"
-#include "image/jpeg_decode.h"
-#include "image/numeric.h"
+#include "image/codecs/jpeg_decode.h"
+#include "image/core/numeric.h"
 #include "input.h"
 #include "test_form.h"
 #include "ui/toolkit/application.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "image/gdi.h"
+#include "image/core/gdi.h"
 #include "ui/toolkit/check_box.h"
 #include "ui/toolkit/command_button.h"
 #include "ui/toolkit/form.h"

@@ -2,7 +2,7 @@
 // and switches the result to the half it uncovers.
 #include <string>
 
-#include "image/numeric.h"
+#include "image/core/numeric.h"
 #include "ui/main_window/frm_main.h"
 #include "ui/toolkit/application.h"
 

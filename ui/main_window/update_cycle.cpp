@@ -3,10 +3,10 @@
 // result from scratch. Nothing is cached between updates.
 #include <string>
 
-#include "image/fill.h"
-#include "image/mirror.h"
-#include "image/numeric.h"
-#include "image/rotate.h"
+#include "image/core/fill.h"
+#include "image/core/mirror.h"
+#include "image/core/numeric.h"
+#include "image/core/rotate.h"
 #include "ui/main_window/frm_main.h"
 #include "ui/toolkit/application.h"
 

@@ -12,7 +12,7 @@
 #include <iostream>
 #include <thread>
 
-#include "image/numeric.h"
+#include "image/core/numeric.h"
 #include "ui/toolkit/fonts.h"
 #include "ui/toolkit/form.h"
 #include "ui/toolkit/look.h"

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "assets/assets.h"
-#include "image/gdi.h"
-#include "image/surface.h"
+#include "image/core/gdi.h"
+#include "image/core/surface.h"
 #include "ui/toolkit/picture_prefetch.h"
 #include "ui/toolkit/services.h"
 

@@ -2,7 +2,7 @@
 
 #include <QCheckBox>
 
-#include "image/numeric.h"
+#include "image/core/numeric.h"
 #include "ui/toolkit/colors.h"
 
 namespace toolkit {

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "image/colorref.h"
+#include "image/core/colorref.h"
 #include "ui/toolkit/control.h"
 
 namespace toolkit {

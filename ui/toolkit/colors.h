@@ -1,7 +1,7 @@
 #pragma once
 #include <QColor>
 
-#include "image/colorref.h"
+#include "image/core/colorref.h"
 
 namespace toolkit {
 

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "image/numeric.h"
+#include "image/core/numeric.h"
 #include "ui/toolkit/application.h"
 #include "ui/toolkit/form.h"
 #include "ui/toolkit/twips.h"

@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <algorithm>
 
-#include "image/numeric.h"
+#include "image/core/numeric.h"
 #include "ui/toolkit/application.h"
 #include "ui/toolkit/colors.h"
 #include "ui/toolkit/key_codes.h"

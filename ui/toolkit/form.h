@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "image/colorref.h"
+#include "image/core/colorref.h"
 #include "ui/toolkit/container.h"
 #include "ui/toolkit/control.h"
 #include "ui/toolkit/twips.h"

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "image/colorref.h"
+#include "image/core/colorref.h"
 #include "ui/toolkit/container.h"
 #include "ui/toolkit/control.h"
 #include "ui/toolkit/fonts.h"

@@ -2,7 +2,7 @@
 
 #include <QScrollBar>
 
-#include "image/numeric.h"
+#include "image/core/numeric.h"
 
 namespace toolkit {
 

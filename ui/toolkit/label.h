@@ -1,7 +1,7 @@
 #pragma once
 // A label: text drawn on its container, transparent or opaque, aligned, with
 // its own font. It takes its own clicks, so they never reach the container.
-#include "image/colorref.h"
+#include "image/core/colorref.h"
 #include "ui/toolkit/control.h"
 #include "ui/toolkit/fonts.h"
 

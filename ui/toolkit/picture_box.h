@@ -6,9 +6,9 @@
 #include <functional>
 #include <memory>
 
-#include "image/colorref.h"
-#include "image/gdi.h"
-#include "image/surface.h"
+#include "image/core/colorref.h"
+#include "image/core/gdi.h"
+#include "image/core/surface.h"
 #include "ui/toolkit/container.h"
 #include "ui/toolkit/control.h"
 #include "ui/toolkit/std_picture.h"

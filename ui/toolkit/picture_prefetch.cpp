@@ -4,7 +4,7 @@
 #include <exception>
 #include <system_error>
 
-#include "image/jpeg_decode.h"
+#include "image/codecs/jpeg_decode.h"
 
 namespace toolkit {
 

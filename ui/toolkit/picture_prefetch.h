@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "assets/assets.h"
-#include "image/surface.h"
+#include "image/core/surface.h"
 
 namespace toolkit {
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "image/numeric.h"
+#include "image/core/numeric.h"
 
 namespace toolkit {
 

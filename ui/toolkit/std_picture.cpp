@@ -1,8 +1,8 @@
 #include "ui/toolkit/std_picture.h"
 
-#include "image/jpeg_decode.h"
-#include "image/numeric.h"
-#include "image/rotate.h"
+#include "image/codecs/jpeg_decode.h"
+#include "image/core/numeric.h"
+#include "image/core/rotate.h"
 #include "ui/toolkit/application.h"
 
 namespace toolkit {

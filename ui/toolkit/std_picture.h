@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "assets/assets.h"
-#include "image/gdi.h"
-#include "image/surface.h"
+#include "image/core/gdi.h"
+#include "image/core/surface.h"
 
 namespace toolkit {
 

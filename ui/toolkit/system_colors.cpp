@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "image/numeric.h"
+#include "image/core/numeric.h"
 
 namespace toolkit {
 

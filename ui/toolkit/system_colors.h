@@ -1,7 +1,7 @@
 #pragma once
 // System colours by index, from a fixed table of the classic scheme, so the
 // look does not depend on the desktop theme.
-#include "image/colorref.h"
+#include "image/core/colorref.h"
 
 namespace toolkit {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "image/numeric.h"
+#include "image/core/numeric.h"
 #include "ui/toolkit/twips.h"
 
 namespace toolkit {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "image/decode_image.h"
+#include "image/codecs/decode_image.h"
 
 // Small enough that a forged header cannot make a run take the machine's memory.
 constexpr std::uint64_t kFuzzPixelLimit = 4'000'000;

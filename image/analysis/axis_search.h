@@ -1,0 +1,36 @@
+#pragma once
+// Finds the turn and shift that make a photo most symmetric about the centre
+// column, by the mirror-difference score (symmetry_score.h).
+//
+// Sign convention: the result is what the rotate-and-slide drawing takes.
+// Drawing the photo turned by `angle` and shifted by `shift` brings its axis
+// upright onto the centre column. A symmetric photo that was itself drawn
+// turned by a and shifted by s gives about angle -a and shift -s cos(a).
+#include <cstdint>
+#include <optional>
+
+#include "image/core/surface.h"
+
+namespace image {
+
+struct AxisSearchRange {
+  double angleCentre = 0;  // degrees
+  double angleSpan = 30;   // searched from centre - span to centre + span
+  std::int32_t shiftCentre = 0;
+  std::int32_t shiftSpan = -1;  // pixels; negative: a sixth of the width
+};
+
+struct Axis {
+  float angle = 0;         // degrees, in steps of 0.1
+  std::int32_t shift = 0;  // pixels
+  double difference = 0;   // the score there
+};
+
+// Coarse to fine: whole degrees and steps of a few pixels on a copy about 96
+// pixels wide; then 0.1 degree and single pixels (on a copy about 384 pixels
+// wide, and for larger photos a last pass over the shift at full size).
+// Angles stay within -180..180, shifts within half the width. Nothing when no
+// candidate could be scored (a photo that is nearly all white).
+std::optional<Axis> FindAxis(const Surface& photo, const AxisSearchRange& range = {});
+
+}  // namespace image

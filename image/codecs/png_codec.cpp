@@ -1,0 +1,116 @@
+#include "image/codecs/png_codec.h"
+
+#include <png.h>
+
+#include <bit>
+#include <limits>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace image {
+namespace {
+
+// The simplified interface allocates behind `opaque`; freeing is safe in any
+// state, so one guard covers every way out.
+class PngImage {
+ public:
+  PngImage() {
+    image_.version = PNG_IMAGE_VERSION;
+    image_.opaque = nullptr;
+  }
+  PngImage(const PngImage&) = delete;
+  PngImage& operator=(const PngImage&) = delete;
+  ~PngImage() { png_image_free(&image_); }
+
+  png_image& Get() { return image_; }
+  std::string Message() const { return image_.message; }
+
+ private:
+  png_image image_{};
+};
+
+void BeginRead(PngImage& png, std::span<const std::uint8_t> data) {
+  if (data.empty()) throw DecodeError("cannot decode PNG: no data");
+  if (png_image_begin_read_from_memory(&png.Get(), data.data(), data.size()) == 0) {
+    throw DecodeError("cannot decode PNG: " + png.Message());
+  }
+}
+
+// Surfaces hold 0xFFRRGGBB words; this is their byte order in memory.
+constexpr png_uint_32 kPixelFormat =
+    std::endian::native == std::endian::little ? PNG_FORMAT_BGRA : PNG_FORMAT_ARGB;
+
+// Straight (not premultiplied) alpha over white, per channel, rounded.
+Pixel OverWhite(Pixel p) {
+  const std::uint32_t alpha = p >> 24;
+  if (alpha == 0xFF) return p;
+  const auto blend = [alpha](std::uint32_t channel) {
+    return (channel * alpha + 0xFF * (0xFF - alpha) + 127) / 0xFF;
+  };
+  return 0xFF000000u | blend((p >> 16) & 0xFF) << 16 | blend((p >> 8) & 0xFF) << 8 | blend(p & 0xFF);
+}
+
+}  // namespace
+
+PngInfo ReadPngInfo(std::span<const std::uint8_t> data) {
+  PngImage png;
+  BeginRead(png, data);
+  return {static_cast<int>(png.Get().width), static_cast<int>(png.Get().height)};
+}
+
+Surface DecodePng(std::span<const std::uint8_t> data, std::uint64_t maxPixels) {
+  PngImage png;
+  BeginRead(png, data);
+  png_image& image = png.Get();
+  const std::uint64_t pixels = std::uint64_t{image.width} * image.height;
+  // A row of 4-byte pixels must fit libpng's signed stride, and a size must
+  // fit a surface's int.
+  if (image.width == 0 || image.height == 0 || pixels > maxPixels ||
+      image.width > std::numeric_limits<png_int_32>::max() / 4 ||
+      image.height > static_cast<png_uint_32>(std::numeric_limits<int>::max())) {
+    throw DecodeError("cannot decode PNG: picture size " + std::to_string(image.width) + " x " +
+                      std::to_string(image.height) + " is over the limit");
+  }
+  image.format = kPixelFormat;
+  Surface surface = Surface::ForOverwrite(static_cast<int>(image.width), static_cast<int>(image.height));
+  const auto rowStride = static_cast<png_int_32>(image.width * 4);  // in bytes of one channel
+  if (png_image_finish_read(&image, nullptr, surface.Data(), rowStride, nullptr) == 0) {
+    throw DecodeError("cannot decode PNG: " + png.Message());
+  }
+  for (int y = 0; y < surface.Height(); ++y) {
+    Pixel* row = surface.Row(y);
+    for (int x = 0; x < surface.Width(); ++x) row[x] = OverWhite(row[x]);
+  }
+  return surface;
+}
+
+std::vector<std::uint8_t> EncodePng(const Surface& surface) {
+  if (surface.Empty()) throw std::runtime_error("cannot encode PNG: empty picture");
+  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(surface.Width()) * surface.Height() * 3);
+  std::uint8_t* out = rgb.data();
+  for (int y = 0; y < surface.Height(); ++y) {
+    const Pixel* row = surface.Row(y);
+    for (int x = 0; x < surface.Width(); ++x) {
+      *out++ = static_cast<std::uint8_t>(row[x] >> 16);
+      *out++ = static_cast<std::uint8_t>(row[x] >> 8);
+      *out++ = static_cast<std::uint8_t>(row[x]);
+    }
+  }
+  PngImage png;
+  png_image& image = png.Get();
+  image.width = static_cast<png_uint_32>(surface.Width());
+  image.height = static_cast<png_uint_32>(surface.Height());
+  image.format = PNG_FORMAT_RGB;
+  // One pass into a block as large as the worst case; its untouched pages
+  // cost nothing, while measuring first would encode everything twice.
+  png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
+  const auto block = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+  if (png_image_write_to_memory(&image, block.get(), &size, 0, rgb.data(), 0, nullptr) == 0) {
+    throw std::runtime_error("cannot encode PNG: " + png.Message());
+  }
+  std::vector<std::uint8_t> encoded(block.get(), block.get() + size);
+  return encoded;
+}
+
+}  // namespace image

@@ -1,0 +1,60 @@
+#include "image/core/rotate.h"
+
+#include <cmath>
+
+#include "image/core/numeric.h"
+
+namespace image {
+namespace {
+
+// The constants are single precision, as the drawing declares them; each is
+// widened exactly where it meets double-precision arithmetic.
+constexpr float kHalfTurnDegrees = 180.0f;
+constexpr float kPi = 3.14159f;
+constexpr float kQuarterTurn = 1.570795f;
+
+constexpr double kTwipsPerInch = 1440.0;
+constexpr double kHiMetricPerInch = 2540.0;
+constexpr double kTwipsPerPixel = 15.0;
+constexpr double kPixelsPerInch = kTwipsPerInch / kTwipsPerPixel;  // 96
+
+}  // namespace
+
+RotationPoints ComputeRotationPoints(float halfWidth, float halfHeight, std::int32_t xOffset,
+                                     std::int32_t yOffset, float angleDegrees) {
+  const float radians =
+      ToSingle((static_cast<double>(angleDegrees) / static_cast<double>(kHalfTurnDegrees)) *
+               static_cast<double>(kPi));
+  const double hw = halfWidth;
+  const double hh = halfHeight;
+  const double r = radians;
+  const double rv = r + static_cast<double>(kQuarterTurn);
+
+  RotationPoints p{};
+  POINT& u = p[0];
+  POINT& v = p[1];
+  u.x = RoundToInt32(std::cos(r) * hw);
+  u.y = RoundToInt32(std::sin(r) * hw);
+  v.x = RoundToInt32(std::cos(rv) * hh);
+  v.y = RoundToInt32(std::sin(rv) * hh);
+
+  // Each corner is rounded once, from the unrounded centre; the sums run left
+  // to right in double precision, where every term is exact.
+  const double cx = hw + xOffset;
+  const double cy = hh + yOffset;
+  p[2] = {RoundToInt32(cx - u.x - v.x), RoundToInt32(cy - u.y - v.y)};
+  p[3] = {RoundToInt32(cx - v.x + u.x), RoundToInt32(cy - v.y + u.y)};
+  p[4] = {RoundToInt32(cx - u.x + v.x), RoundToInt32(cy - u.y + v.y)};
+  return p;
+}
+
+std::int32_t PixelsToHiMetric(std::int32_t pixels) {
+  return RoundToInt32(static_cast<double>(pixels) * kHiMetricPerInch / kPixelsPerInch);
+}
+
+float HiMetricToPixels(std::int32_t hiMetric) {
+  const float single = ToSingle(static_cast<double>(hiMetric));
+  return ToSingle(static_cast<double>(single) * kTwipsPerInch / kHiMetricPerInch / kTwipsPerPixel);
+}
+
+}  // namespace image
