@@ -20,6 +20,9 @@ std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {
 image::Surface LoadPhoto(const std::string& name) {
   constexpr std::uint64_t kAnySize = std::uint64_t{1} << 40;
   if (name == "source_photo") return image::DecodeImage(assets::SourcePhoto(), kAnySize);
+  // PNG unless the data folder holds it as a JPEG.
+  const std::filesystem::path jpeg = DataDir() / (name + ".jpg");
+  if (std::filesystem::exists(jpeg)) return image::DecodeImage(ReadBytes(jpeg), kAnySize);
   return image::DecodeImage(ReadBytes(DataDir() / (name + ".png")), kAnySize);
 }
 

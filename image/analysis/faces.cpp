@@ -1,0 +1,140 @@
+#include "image/analysis/faces.h"
+
+#include <opencv2/imgproc.hpp>
+#include <opencv2/objdetect.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <stdexcept>
+
+namespace image {
+namespace {
+
+// Faces are looked for on a copy about this many pixels on its longer side:
+// a face worth mirroring is at least a tenth of the photo wide, and the
+// cascade's smallest window (20 pixels) sees it at this size. Eyes are looked
+// for in the face cut out again from the full photo at this width.
+constexpr int kSearchSide = 480;
+constexpr int kFaceCutWidth = 192;
+constexpr int kMinFace = 40;  // pixels of the reduced copy
+constexpr const char* kFaceModel = "haarcascade_frontalface_alt2.xml";
+constexpr const char* kEyeModel = "haarcascade_eye_tree_eyeglasses.xml";
+// Finds eyes the first misses (narrowed by a broad smile, say), with more
+// false ones: asked only for a half of the face where the first found none.
+constexpr const char* kSecondEyeModel = "haarcascade_eye.xml";
+
+// Grey copy of a region of the photo scaled by `scale` (< 1 shrinks by area
+// averaging).
+cv::Mat GreyCopy(const Surface& photo, cv::Rect region, double scale, bool equalize) {
+  const cv::Mat bgra(photo.Height(), photo.Width(), CV_8UC4, const_cast<Pixel*>(photo.Data()),
+                     static_cast<std::size_t>(photo.Stride()) * sizeof(Pixel));
+  cv::Mat grey;
+  cv::cvtColor(bgra(region), grey, cv::COLOR_BGRA2GRAY);
+  if (std::abs(scale - 1.0) > 1e-9) {
+    cv::Mat scaled;
+    cv::resize(grey, scaled, cv::Size(), scale, scale, scale < 1 ? cv::INTER_AREA : cv::INTER_LINEAR);
+    grey = scaled;
+  }
+  if (equalize) cv::equalizeHist(grey, grey);
+  return grey;
+}
+
+PointF Centre(const cv::Rect& r) { return {r.x + r.width / 2.0, r.y + r.height / 2.0}; }
+
+}  // namespace
+
+PointF Face::EyesEstimate() const {
+  if (eyes) return eyes->Middle();
+  const double x = box.left + box.width / 2.0;
+  return {x, oneEye ? oneEye->y : box.top + 0.38 * box.height};
+}
+
+double Eyes::Distance() const { return std::hypot(right.x - left.x, right.y - left.y); }
+
+double Eyes::LevellingAngle() const {
+  return std::atan2(-(right.y - left.y), right.x - left.x) * 180.0 / std::numbers::pi;
+}
+
+struct FaceFinder::Models {
+  cv::CascadeClassifier face, eye, secondEye;
+};
+
+std::filesystem::path FaceFinder::DefaultModelFolder() { return TRELVIK_FACE_MODELS; }
+
+const char* FaceFinder::Name() { return "opencv-haar-frontalface-alt2+eye-tree-eyeglasses"; }
+
+FaceFinder::FaceFinder(const std::filesystem::path& modelFolder) : models_(std::make_unique<Models>()) {
+  for (auto [model, name] : {std::pair{&models_->face, kFaceModel}, std::pair{&models_->eye, kEyeModel},
+                             std::pair{&models_->secondEye, kSecondEyeModel}}) {
+    const std::filesystem::path path = modelFolder / name;
+    if (!model->load(path.string())) throw std::runtime_error("cannot load the face model " + path.string());
+  }
+}
+
+FaceFinder::~FaceFinder() = default;
+
+std::vector<Face> FaceFinder::Find(const Surface& photo) const {
+  if (photo.Width() < 24 || photo.Height() < 24) return {};
+  const double scale = std::min(1.0, static_cast<double>(kSearchSide) / std::max(photo.Width(), photo.Height()));
+  // Evened-out contrast helps the face cascade in dim photos; the eye
+  // cascades do better on the levels as they are (measured on our photos).
+  const cv::Mat small = GreyCopy(photo, cv::Rect(0, 0, photo.Width(), photo.Height()), scale, true);
+
+  std::vector<cv::Rect> found;
+  const std::lock_guard lock(mutex_);
+  models_->face.detectMultiScale(small, found, 1.1, 3, 0, cv::Size(kMinFace, kMinFace));
+  std::sort(found.begin(), found.end(), [](const cv::Rect& a, const cv::Rect& b) { return a.area() > b.area(); });
+
+  std::vector<Face> faces;
+  for (const cv::Rect& r : found) {
+    Face face;
+    const cv::Rect full =
+        cv::Rect(static_cast<int>(std::floor(r.x / scale)), static_cast<int>(std::floor(r.y / scale)),
+                 static_cast<int>(std::ceil(r.width / scale)), static_cast<int>(std::ceil(r.height / scale))) &
+        cv::Rect(0, 0, photo.Width(), photo.Height());
+    face.box = {full.x, full.y, full.width, full.height};
+
+    // Eyes lie in the upper part of the box, one in each half; the cut is
+    // taken from the full photo so that small faces keep their detail.
+    const cv::Rect upper(full.x, full.y + full.height / 8, full.width, full.height / 2);
+    const double cutScale = static_cast<double>(kFaceCutWidth) / upper.width;
+    const cv::Mat cut = GreyCopy(photo, upper, cutScale, false);
+    std::vector<cv::Rect> eyes;
+    const int minEye = kFaceCutWidth / 14;
+    models_->eye.detectMultiScale(cut, eyes, 1.1, 3, 0, cv::Size(minEye, minEye),
+                                  cv::Size(kFaceCutWidth / 2, kFaceCutWidth / 2));
+    // The largest eye in each half of the face; the second model's smallest
+    // (its larger boxes take in the eyebrow) where the first found none.
+    std::optional<cv::Rect> left, right;
+    for (const cv::Rect& e : eyes) {
+      std::optional<cv::Rect>& slot = Centre(e).x < kFaceCutWidth / 2.0 ? left : right;
+      if (!slot || e.area() > slot->area()) slot = e;
+    }
+    if (!left || !right) {
+      std::vector<cv::Rect> more;
+      models_->secondEye.detectMultiScale(cut, more, 1.05, 2, 0, cv::Size(minEye, minEye),
+                                          cv::Size(kFaceCutWidth / 2, kFaceCutWidth / 2));
+      std::optional<cv::Rect> moreLeft, moreRight;
+      for (const cv::Rect& e : more) {
+        std::optional<cv::Rect>& slot = Centre(e).x < kFaceCutWidth / 2.0 ? moreLeft : moreRight;
+        if (!slot || e.area() < slot->area()) slot = e;
+      }
+      if (!left) left = moreLeft;
+      if (!right) right = moreRight;
+    }
+    const auto toPhoto = [&](const cv::Rect& e) {
+        const PointF c = Centre(e);
+        return PointF{upper.x + c.x / cutScale, upper.y + c.y / cutScale};
+    };
+    if (left && right) {
+      face.eyes = Eyes{toPhoto(*left), toPhoto(*right)};
+    } else if (left || right) {
+      face.oneEye = toPhoto(left ? *left : *right);
+    }
+    faces.push_back(face);
+  }
+  return faces;
+}
+
+}  // namespace image
