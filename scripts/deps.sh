@@ -19,6 +19,8 @@ TRELVIK_PKGS_BUILD=(
   libjpeg62-turbo-dev
   libpng-dev
   libcli11-dev
+  libopencv-objdetect-dev
+  opencv-data
   fonts-dejavu-core
 )
 

@@ -115,3 +115,32 @@ TEST(FaceAxis, CarriesTheFramesAxisBackToTheWholePhoto) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without a face the whole width is weighed alike: symmetric scenes turned
+// and shifted come back within a degree and two pixels, also those with a
+// strong symmetric detail beside the true axis (the camera's tripod, the
+// cat's whiskers).
+struct SceneCase {
+  const char* photo;
+  int angle, shift;
+};
+
+TEST(WholePhotoAxis, RecoversTurnsAndShiftsOfSymmetricScenes) {
+  const SceneCase cases[] = {{"chelsea", 12, -25}, {"chelsea", -18, 30}, {"camera", 20, 40},
+                             {"camera", -20, -40}, {"astronaut", 12, 25}, {"source_photo", -9, 17}};
+  for (const SceneCase& c : cases) {
+    SCOPED_TRACE(std::string(c.photo) + " " + std::to_string(c.angle) + " " + std::to_string(c.shift));
+    const image::Surface symmetric = cli_test::SymmetricComposite(cli_test::LoadPhoto(c.photo));
+    const image::Surface turned = image::DrawModifiedPhoto(symmetric, static_cast<float>(c.angle), c.shift);
+    image::AxisSearchRange range;
+    range.region = image::ScoreRegion::WholeWidth;
+    const std::optional<image::Axis> axis = image::FindAxis(turned, range);
+    ASSERT_TRUE(axis.has_value());
+    EXPECT_NEAR(axis->angle, -c.angle, 1.0);
+    EXPECT_NEAR(axis->shift, -c.shift * std::cos(Radians(c.angle)), 2.0);
+  }
+}
+
+}  // namespace
