@@ -10,16 +10,18 @@ namespace {
 
 // The frame around the face, in face-box widths.
 constexpr double kFrameWidth = 4.0;
+constexpr double kFaceWidthInEyes = 2.0;
 constexpr double kFrameHeight = 2.0;
 constexpr double kEyesDown = 0.35;  // the eyes' height in the frame, where the score weighs most
 // How far around the seed the search looks.
 // With both eyes the window is tight: the score over a face that is turned a
 // little towards one side prefers the outline's middle to the eyes' (on the
-// portrait in the tests by 40 pixels), so the eyes bound it and the score
-// places the axis within.
-constexpr double kAngleSpanWithEyes = 3;
+// portrait in the tests by 25 to 45 pixels, a quarter of the eye distance,
+// and by 2 to 4 degrees), so the eyes bound it and the score places the axis
+// within. The cascades' eyes are good to about a degree and a few pixels.
+constexpr double kAngleSpanWithEyes = 1.5;
 constexpr double kAngleSpanWithoutEyes = 20;
-constexpr double kShiftSpanWithEyes = 0.1;  // of the eye distance
+constexpr double kShiftSpanWithEyes = 0.06;  // of the eye distance
 constexpr double kShiftSpanWithoutEyes = 0.12;  // the box is centred on the face
 // Beyond these the eyes and the search disagree enough to say so.
 constexpr double kWarnAngle = 5;
@@ -64,7 +66,10 @@ double DistanceFromAxis(const Surface& photo, double angle, double shift, PointF
 }
 
 std::optional<FaceAxis> FindFaceAxis(const Surface& photo, const Face& face, const AxisHint& hint) {
-  const double faceWidth = std::max(face.box.width, 16);
+  // The inner face, cheek to cheek, is about twice the eye distance; the
+  // detector's box takes in hair and ears as well, which a head turned a
+  // little to one side makes asymmetric.
+  const double faceWidth = std::max(face.eyes ? kFaceWidthInEyes * face.eyes->Distance() : face.box.width, 16.0);
   const PointF eyes = face.EyesEstimate();
   const int frameWidth = static_cast<int>(std::lround(kFrameWidth * faceWidth));
   const int frameHeight = static_cast<int>(std::lround(kFrameHeight * faceWidth));

@@ -15,9 +15,11 @@ namespace {
 // a face worth mirroring is at least a tenth of the photo wide, and the
 // cascade's smallest window (20 pixels) sees it at this size. Eyes are looked
 // for in the face cut out again from the full photo at this width.
-constexpr int kSearchSide = 480;
+constexpr int kSearchSide = 360;
 constexpr int kFaceCutWidth = 192;
-constexpr int kMinFace = 40;  // pixels of the reduced copy
+constexpr int kMinFace = 30;  // pixels of the reduced copy
+constexpr double kFaceScaleStep = 1.15;
+constexpr double kRoll = 15;  // degrees
 constexpr const char* kFaceModel = "haarcascade_frontalface_alt2.xml";
 constexpr const char* kEyeModel = "haarcascade_eye_tree_eyeglasses.xml";
 // Finds eyes the first misses (narrowed by a broad smile, say), with more
@@ -74,6 +76,61 @@ FaceFinder::FaceFinder(const std::filesystem::path& modelFolder) : models_(std::
 
 FaceFinder::~FaceFinder() = default;
 
+std::optional<Eyes> FaceFinder::EyesIn(const Surface& photo, const cv::Rect& box, std::optional<PointF>& oneEye) const {
+  // Eyes lie in the upper part of the box, one in each half; the cut is
+  // taken from the full photo so that small faces keep their detail.
+  const cv::Rect upper(box.x, box.y + box.height / 8, box.width, box.height / 2);
+  const double cutScale = static_cast<double>(kFaceCutWidth) / upper.width;
+  const cv::Mat cut = GreyCopy(photo, upper, cutScale, false);
+  const cv::Point2f middle(static_cast<float>(cut.cols) / 2, static_cast<float>(cut.rows) / 2);
+  const int minEye = kFaceCutWidth / 14;
+  const cv::Size smallest(minEye, minEye), largest(kFaceCutWidth / 2, kFaceCutWidth / 2);
+
+  // The cascades look for upright eyes: a head leaning further than about
+  // ten degrees is looked at again turned upright both ways.
+  for (const double roll : {0.0, kRoll, -kRoll}) {
+    cv::Mat turned = cut;
+    cv::Mat toCut;  // from the turned cut back to the cut
+    if (roll != 0) {
+      const cv::Mat forward = cv::getRotationMatrix2D(middle, roll, 1.0);
+      cv::warpAffine(cut, turned, forward, cut.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+      cv::invertAffineTransform(forward, toCut);
+    }
+    // The largest eye in each half of the face; the second model's smallest
+    // (its larger boxes take in the eyebrow) where the first found none.
+    std::vector<cv::Rect> eyes;
+    models_->eye.detectMultiScale(turned, eyes, 1.1, 3, 0, smallest, largest);
+    std::optional<cv::Rect> left, right;
+    for (const cv::Rect& e : eyes) {
+      std::optional<cv::Rect>& slot = Centre(e).x < turned.cols / 2.0 ? left : right;
+      if (!slot || e.area() > slot->area()) slot = e;
+    }
+    if (!left || !right) {
+      std::vector<cv::Rect> more;
+      models_->secondEye.detectMultiScale(turned, more, 1.05, 2, 0, smallest, largest);
+      std::optional<cv::Rect> moreLeft, moreRight;
+      for (const cv::Rect& e : more) {
+        std::optional<cv::Rect>& slot = Centre(e).x < turned.cols / 2.0 ? moreLeft : moreRight;
+        if (!slot || e.area() < slot->area()) slot = e;
+      }
+      if (!left) left = moreLeft;
+      if (!right) right = moreRight;
+    }
+    const auto toPhoto = [&](const cv::Rect& e) {
+      PointF c = Centre(e);
+      if (!toCut.empty()) {
+        const double x = toCut.at<double>(0, 0) * c.x + toCut.at<double>(0, 1) * c.y + toCut.at<double>(0, 2);
+        const double y = toCut.at<double>(1, 0) * c.x + toCut.at<double>(1, 1) * c.y + toCut.at<double>(1, 2);
+        c = {x, y};
+      }
+      return PointF{upper.x + c.x / cutScale, upper.y + c.y / cutScale};
+    };
+    if (left && right) return Eyes{toPhoto(*left), toPhoto(*right)};
+    if ((left || right) && !oneEye) oneEye = toPhoto(left ? *left : *right);
+  }
+  return std::nullopt;
+}
+
 std::vector<Face> FaceFinder::Find(const Surface& photo) const {
   if (photo.Width() < 24 || photo.Height() < 24) return {};
   const double scale = std::min(1.0, static_cast<double>(kSearchSide) / std::max(photo.Width(), photo.Height()));
@@ -81,9 +138,30 @@ std::vector<Face> FaceFinder::Find(const Surface& photo) const {
   // cascades do better on the levels as they are (measured on our photos).
   const cv::Mat small = GreyCopy(photo, cv::Rect(0, 0, photo.Width(), photo.Height()), scale, true);
 
-  std::vector<cv::Rect> found;
   const std::lock_guard lock(mutex_);
-  models_->face.detectMultiScale(small, found, 1.1, 3, 0, cv::Size(kMinFace, kMinFace));
+  std::vector<cv::Rect> found;
+  // Faces leaning further than about ten degrees are looked for again in the
+  // copy turned upright both ways; the box is placed back about its centre.
+  for (const double roll : {0.0, kRoll, -kRoll}) {
+    if (roll == 0) {
+      models_->face.detectMultiScale(small, found, kFaceScaleStep, 3, 0, cv::Size(kMinFace, kMinFace));
+    } else {
+      const cv::Point2f middle(static_cast<float>(small.cols) / 2, static_cast<float>(small.rows) / 2);
+      const cv::Mat forward = cv::getRotationMatrix2D(middle, roll, 1.0);
+      cv::Mat turned, back;
+      cv::warpAffine(small, turned, forward, small.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+      cv::invertAffineTransform(forward, back);
+      models_->face.detectMultiScale(turned, found, kFaceScaleStep, 3, 0, cv::Size(kMinFace, kMinFace));
+      for (cv::Rect& r : found) {
+        const PointF c = Centre(r);
+        const double x = back.at<double>(0, 0) * c.x + back.at<double>(0, 1) * c.y + back.at<double>(0, 2);
+        const double y = back.at<double>(1, 0) * c.x + back.at<double>(1, 1) * c.y + back.at<double>(1, 2);
+        r.x = static_cast<int>(std::lround(x - r.width / 2.0));
+        r.y = static_cast<int>(std::lround(y - r.height / 2.0));
+      }
+    }
+    if (!found.empty()) break;
+  }
   std::sort(found.begin(), found.end(), [](const cv::Rect& a, const cv::Rect& b) { return a.area() > b.area(); });
 
   std::vector<Face> faces;
@@ -93,45 +171,10 @@ std::vector<Face> FaceFinder::Find(const Surface& photo) const {
         cv::Rect(static_cast<int>(std::floor(r.x / scale)), static_cast<int>(std::floor(r.y / scale)),
                  static_cast<int>(std::ceil(r.width / scale)), static_cast<int>(std::ceil(r.height / scale))) &
         cv::Rect(0, 0, photo.Width(), photo.Height());
+    if (full.width < 8 || full.height < 8) continue;
     face.box = {full.x, full.y, full.width, full.height};
-
-    // Eyes lie in the upper part of the box, one in each half; the cut is
-    // taken from the full photo so that small faces keep their detail.
-    const cv::Rect upper(full.x, full.y + full.height / 8, full.width, full.height / 2);
-    const double cutScale = static_cast<double>(kFaceCutWidth) / upper.width;
-    const cv::Mat cut = GreyCopy(photo, upper, cutScale, false);
-    std::vector<cv::Rect> eyes;
-    const int minEye = kFaceCutWidth / 14;
-    models_->eye.detectMultiScale(cut, eyes, 1.1, 3, 0, cv::Size(minEye, minEye),
-                                  cv::Size(kFaceCutWidth / 2, kFaceCutWidth / 2));
-    // The largest eye in each half of the face; the second model's smallest
-    // (its larger boxes take in the eyebrow) where the first found none.
-    std::optional<cv::Rect> left, right;
-    for (const cv::Rect& e : eyes) {
-      std::optional<cv::Rect>& slot = Centre(e).x < kFaceCutWidth / 2.0 ? left : right;
-      if (!slot || e.area() > slot->area()) slot = e;
-    }
-    if (!left || !right) {
-      std::vector<cv::Rect> more;
-      models_->secondEye.detectMultiScale(cut, more, 1.05, 2, 0, cv::Size(minEye, minEye),
-                                          cv::Size(kFaceCutWidth / 2, kFaceCutWidth / 2));
-      std::optional<cv::Rect> moreLeft, moreRight;
-      for (const cv::Rect& e : more) {
-        std::optional<cv::Rect>& slot = Centre(e).x < kFaceCutWidth / 2.0 ? moreLeft : moreRight;
-        if (!slot || e.area() < slot->area()) slot = e;
-      }
-      if (!left) left = moreLeft;
-      if (!right) right = moreRight;
-    }
-    const auto toPhoto = [&](const cv::Rect& e) {
-        const PointF c = Centre(e);
-        return PointF{upper.x + c.x / cutScale, upper.y + c.y / cutScale};
-    };
-    if (left && right) {
-      face.eyes = Eyes{toPhoto(*left), toPhoto(*right)};
-    } else if (left || right) {
-      face.oneEye = toPhoto(left ? *left : *right);
-    }
+    face.eyes = EyesIn(photo, full, face.oneEye);
+    if (face.eyes) face.oneEye.reset();
     faces.push_back(face);
   }
   return faces;

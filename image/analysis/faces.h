@@ -20,6 +20,12 @@
 
 #include "image/core/surface.h"
 
+namespace cv {
+template <typename T>
+class Rect_;
+using Rect = Rect_<int>;
+}  // namespace cv
+
 namespace image {
 
 struct PointF {
@@ -66,6 +72,9 @@ class FaceFinder {
 
  private:
   struct Models;
+  // Both eyes, or nothing (and the one eye found, if any, in `oneEye`).
+  std::optional<Eyes> EyesIn(const Surface& photo, const cv::Rect& box, std::optional<PointF>& oneEye) const;
+
   std::unique_ptr<Models> models_;
   mutable std::mutex mutex_;
 };

@@ -74,12 +74,11 @@ struct Moved {
   int angle, shift;
 };
 
-// Only the astronaut for now: on the portrait, whose head is turned a little
-// to one side, the score's best axis lies 25 to 45 pixels beside the eyes'
-// midpoint (about a quarter of the eye distance) and the search ends at the
-// edge of its window with a warning.
+// On the portrait, whose head is turned a little to one side, the score's
+// best axis lies 25 to 45 pixels beside the eyes' midpoint: the eyes' window
+// keeps it on the face.
 TEST(FaceAxis, LiesOnTheFaceAlsoWhenThePhotoIsTurnedAndShifted) {
-  for (const Annotated& a : {kPortraits[0]}) {
+  for (const Annotated& a : kPortraits) {
     const image::Surface original = cli_test::LoadPhoto(a.photo);
     for (const Moved m : {Moved{0, 0}, Moved{15, 60}, Moved{-15, -60}, Moved{-15, 60}, Moved{15, -60}}) {
       SCOPED_TRACE(std::string(a.photo) + " turned " + std::to_string(m.angle) + " shifted " +
