@@ -1,5 +1,6 @@
 #include "image/analysis/faces.h"
 
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/objdetect.hpp>
 
@@ -11,10 +12,11 @@
 namespace image {
 namespace {
 
-// Faces are looked for on a copy about this many pixels on its longer side:
-// a face worth mirroring is at least a tenth of the photo wide, and the
-// cascade's smallest window (20 pixels) sees it at this size. Eyes are looked
-// for in the face cut out again from the full photo at this width.
+// Faces are looked for on a copy about this many pixels on its longer side,
+// down to a twelfth of it (two people side by side are each about a tenth of
+// such a photo); smaller copies or coarser steps moved the boxes enough to
+// lose an eye of the portrait in the tests. Eyes are looked for in the face
+// cut out again from the full photo at this width.
 constexpr int kSearchSide = 360;
 constexpr int kFaceCutWidth = 192;
 constexpr int kMinFace = 30;  // pixels of the reduced copy
@@ -67,6 +69,9 @@ std::filesystem::path FaceFinder::DefaultModelFolder() { return TRELVIK_FACE_MOD
 const char* FaceFinder::Name() { return "opencv-haar-frontalface-alt2+eye-tree-eyeglasses"; }
 
 FaceFinder::FaceFinder(const std::filesystem::path& modelFolder) : models_(std::make_unique<Models>()) {
+  // The callers already work on one photo per core; OpenCV's own threads
+  // would only contend with them (and cost a third more time on one core).
+  cv::setNumThreads(1);
   for (auto [model, name] : {std::pair{&models_->face, kFaceModel}, std::pair{&models_->eye, kEyeModel},
                              std::pair{&models_->secondEye, kSecondEyeModel}}) {
     const std::filesystem::path path = modelFolder / name;
