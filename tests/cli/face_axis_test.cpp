@@ -143,3 +143,45 @@ TEST(WholePhotoAxis, RecoversTurnsAndShiftsOfSymmetricScenes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A symmetric face beside a larger, exactly symmetric pattern of strong
+// contrast: the whole-photo score takes the pattern, the face's axis wins.
+TEST(FaceAxis, FaceWinsOverAMoreSymmetricObjectBesideIt) {
+  // The astronaut's face made exactly symmetric about its own middle: a cut
+  // 400 pixels wide centred between her eyes (x = 224.5), mirrored.
+  const image::Surface photo = cli_test::LoadPhoto("astronaut");
+  image::Surface cut(400, photo.Height());
+  for (int y = 0; y < photo.Height(); ++y) std::copy(photo.Row(y) + 24, photo.Row(y) + 424, cut.Row(y));
+  const image::Surface face = cli_test::SymmetricComposite(cut);
+  image::Surface scene(face.Width() + 600, face.Height());
+  const double patternAxis = face.Width() + 300.5;
+  for (int y = 0; y < scene.Height(); ++y) {
+    std::copy(face.Row(y), face.Row(y) + face.Width(), scene.Row(y));
+    for (int x = face.Width(); x < scene.Width(); ++x) {
+      const double d = std::abs(x + 0.5 - patternAxis);
+      const bool dark = (static_cast<int>(d / 23) + y / 31) % 2 == 0;
+      scene.SetPixel(x, y, dark ? image::RGB(20, 30, 40) : image::RGB(230, 210, 90));
+    }
+  }
+  // The face's mirror axis lies at (w + 1) / 2 of its own columns.
+  const double faceShift = (scene.Width() + 1) / 2.0 - (face.Width() + 1) / 2.0;
+
+  // Over the whole width the pattern wins.
+  image::AxisSearchRange wide;
+  wide.shiftSpan = scene.Width() / 2;
+  wide.region = image::ScoreRegion::WholeWidth;
+  const std::optional<image::Axis> whole = image::FindAxis(scene, wide);
+  ASSERT_TRUE(whole.has_value());
+  EXPECT_GT(std::abs(whole->shift - faceShift), 50) << "the pattern is no distractor";
+
+  const std::vector<image::Face> faces = Finder().Find(scene);
+  ASSERT_FALSE(faces.empty());
+  const std::optional<image::FaceAxis> found = image::FindFaceAxis(scene, faces.front());
+  ASSERT_TRUE(found.has_value());
+  EXPECT_NEAR(found->axis.angle, 0.0, 1.0);
+  EXPECT_NEAR(found->axis.shift, faceShift, 2.0);
+}
+
+}  // namespace
