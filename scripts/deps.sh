@@ -41,6 +41,7 @@ TRELVIK_PKGS_TEST=(
   libgmock-dev
   libbenchmark-dev
   libopencv-imgproc-dev
+  time
   python3
 )
 
