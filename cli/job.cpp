@@ -132,10 +132,11 @@ std::vector<AxisChoice> ChooseAxes(const image::Surface& photo, const Options& o
     AxisChoice choice{{options.rotate, options.slide}, face, std::nullopt, {}};
     if (face.eyes) choice.landmarkAngle = std::round(face.eyes->LevellingAngle() * 10) / 10;
     if (options.autoAxis) {
+      // A face at the photo's edge may leave too little of its frame to
+      // compare: then the whole photo decides, and the record says so.
       const std::optional<image::FaceAxis> found = image::FindFaceAxis(photo, face, HintOf(options));
-      if (!found) throw JobError("no axis found near the face: too little of it to compare");
-      choice.turn = Rounded(found->axis);
-      choice.warning = found->warning;
+      choice.turn = found ? Rounded(found->axis) : WholePhotoTurn(photo, options);
+      choice.warning = found ? found->warning : "too little of the face to compare; axis from the whole photo";
     }
     choices.push_back(std::move(choice));
   }

@@ -97,28 +97,28 @@ std::string FaceJson(const std::optional<FaceRecord>& face) {
 std::string StringOrNull(const std::string& text) { return text.empty() ? "null" : JsonString(text); }
 
 void RecordJson(const Record& r, std::string& out) {
-    out += "\"file\": " + JsonString(r.file);
-    out += ", \"angle\": " + OrNull(r.angle, Angle);
-    out += ", \"shift\": " + OrNull(r.shift, [](std::int32_t v) { return std::to_string(v); });
-    out += ", \"side\": " + JsonString(r.side);
-    out += ", \"score_before\": " + OrNull(r.scoreBefore, [](double v) { return Number(v, 2); });
-    out += ", \"score_after\": " + OrNull(r.scoreAfter, [](double v) { return Number(v, 2); });
-    out += ", \"outputs\": [";
-    for (std::size_t k = 0; k < r.outputs.size(); ++k) out += (k == 0 ? "" : ", ") + JsonString(r.outputs[k]);
-    out += "], \"error\": " + (r.Failed() ? JsonString(r.error) : std::string("null"));
-    out += ", \"face\": " + FaceJson(r.face);
-    out += ", \"axis_from\": " + StringOrNull(r.axisFrom);
-    out += ", \"landmark_angle\": " + OrNull(r.landmarkAngle, [](double v) { return Number(v, 1); });
-    out += ", \"warning\": " + StringOrNull(r.warning);
-    if (!r.otherFaces.empty()) {
-      out += ", \"other_faces\": [";
-      for (std::size_t k = 0; k < r.otherFaces.size(); ++k) {
-        out += k == 0 ? "{" : ", {";
-        RecordJson(r.otherFaces[k], out);
-        out += "}";
-      }
-      out += "]";
+  out += "\"file\": " + JsonString(r.file);
+  out += ", \"angle\": " + OrNull(r.angle, Angle);
+  out += ", \"shift\": " + OrNull(r.shift, [](std::int32_t v) { return std::to_string(v); });
+  out += ", \"side\": " + JsonString(r.side);
+  out += ", \"score_before\": " + OrNull(r.scoreBefore, [](double v) { return Number(v, 2); });
+  out += ", \"score_after\": " + OrNull(r.scoreAfter, [](double v) { return Number(v, 2); });
+  out += ", \"outputs\": [";
+  for (std::size_t k = 0; k < r.outputs.size(); ++k) out += (k == 0 ? "" : ", ") + JsonString(r.outputs[k]);
+  out += "], \"error\": " + (r.Failed() ? JsonString(r.error) : std::string("null"));
+  out += ", \"face\": " + FaceJson(r.face);
+  out += ", \"axis_from\": " + StringOrNull(r.axisFrom);
+  out += ", \"landmark_angle\": " + OrNull(r.landmarkAngle, [](double v) { return Number(v, 1); });
+  out += ", \"warning\": " + StringOrNull(r.warning);
+  if (!r.otherFaces.empty()) {
+    out += ", \"other_faces\": [";
+    for (std::size_t k = 0; k < r.otherFaces.size(); ++k) {
+      out += k == 0 ? "{" : ", {";
+      RecordJson(r.otherFaces[k], out);
+      out += "}";
     }
+    out += "]";
+  }
 }
 
 }  // namespace
