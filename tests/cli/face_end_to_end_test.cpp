@@ -38,7 +38,8 @@ TEST(FacesEndToEnd, MixedBatchReportsFacesOverlaysAndTheNoFaceNote) {
     fs::copy_file(cli_test::DataDir() / name, folder.Path() / name);
   }
   const cli_test::CliRun run = cli_test::RunCli(
-      {"--auto", "--overlay", "--report", "r.json", "-j", "2", "astronaut.png", "vice-president-portrait.jpg",
+      {"--auto", "--overlay", "--side", "left", "--report", "r.json", "-j", "2", "astronaut.png",
+       "vice-president-portrait.jpg",
        "chelsea.png"},
       folder.Path());
   EXPECT_EQ(run.status, 0) << run.err;
