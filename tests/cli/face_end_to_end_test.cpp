@@ -39,8 +39,7 @@ TEST(FacesEndToEnd, MixedBatchReportsFacesOverlaysAndTheNoFaceNote) {
   }
   const cli_test::CliRun run = cli_test::RunCli(
       {"--auto", "--overlay", "--side", "left", "--report", "r.json", "-j", "2", "astronaut.png",
-       "vice-president-portrait.jpg",
-       "chelsea.png"},
+       "vice-president-portrait.jpg", "chelsea.png"},
       folder.Path());
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(Count(run.err, "note: chelsea.png: no face found; axis from the whole photo\n"), 1u) << run.err;
