@@ -85,23 +85,18 @@ TEST(JpegDecode, ChannelsLandInTheirPlaces) {
 // Every row lands in its own place, whatever the height: the decoder hands
 // out several rows per call and the last call of a picture gets fewer.
 TEST(JpegDecode, RowsLandInTheirPlaces) {
-  struct Case {
-    int height;
-    bool progressive;
-  };
-  for (const Case c : {Case{1, false}, Case{15, false}, Case{16, false}, Case{17, false}, Case{61, false},
-                       Case{61, true}, Case{423, true}}) {
-    SCOPED_TRACE(::testing::Message() << c.height << " rows" << (c.progressive ? ", progressive" : ""));
+  for (const int height : {1, 15, 16, 17, 61, 423}) {
+    SCOPED_TRACE(::testing::Message() << height << " rows");
     // A band of 8 rows per step of grey, dark to light, so that each row's
     // place shows in its value and the blocks' edges blur nothing.
-    image::Surface ramp(24, c.height);
-    for (int y = 0; y < c.height; ++y) {
-      const int grey = 16 + (y / 8) * 200 / std::max(1, (c.height - 1) / 8);
+    image::Surface ramp(24, height);
+    for (int y = 0; y < height; ++y) {
+      const int grey = 16 + (y / 8) * 200 / std::max(1, (height - 1) / 8);
       for (int x = 0; x < ramp.Width(); ++x) ramp.SetPixel(x, y, image::RGB(grey, grey, grey));
     }
-    const image::Surface decoded = image::DecodeJpeg(image::EncodeJpeg(ramp, 100, c.progressive));
-    ASSERT_EQ(decoded.Height(), c.height);
-    for (int y = 0; y < c.height; ++y) {
+    const image::Surface decoded = image::DecodeJpeg(image::EncodeJpeg(ramp, 100));
+    ASSERT_EQ(decoded.Height(), height);
+    for (int y = 0; y < height; ++y) {
       EXPECT_NEAR(Red(decoded.Row(y)[12]), Red(ramp.Row(y)[12]), 6) << "row " << y;
     }
   }
@@ -125,7 +120,7 @@ TEST(JpegDecode, RefusesAnAbsurdSizeBeforeDecoding) {
   try {
     image::DecodeJpeg(photo);
     FAIL() << "decoded a 65000 x 65000 picture";
-  } catch (const image::DecodeError& e) {
+  } catch (const image::CodecError& e) {
     EXPECT_NE(std::string(e.what()).find("65000 x 65000"), std::string::npos) << e.what();
   }
 }
@@ -182,7 +177,7 @@ void PrintTo(const BadInput& b, std::ostream* os) { *os << b.name; }
 
 class JpegDecodeBadInput : public testing::TestWithParam<BadInput> {};
 
-void ExpectReadableMessage(const image::DecodeError& e) {
+void ExpectReadableMessage(const image::CodecError& e) {
   const std::string message = e.what();
   const std::string prefix = "cannot decode JPEG: ";
   ASSERT_GT(message.size(), prefix.size()) << message;
@@ -191,12 +186,12 @@ void ExpectReadableMessage(const image::DecodeError& e) {
       << message;
 }
 
-TEST_P(JpegDecodeBadInput, DecodeThrowsDecodeErrorWithAReadableMessage) {
+TEST_P(JpegDecodeBadInput, DecodeThrowsCodecErrorWithAReadableMessage) {
   const Buffer data = GetParam().make();
   try {
     const image::Surface s = image::DecodeJpeg(data);
     FAIL() << "decoded a " << s.Width() << " x " << s.Height() << " picture";
-  } catch (const image::DecodeError& e) {
+  } catch (const image::CodecError& e) {
     ExpectReadableMessage(e);
   }
 }
@@ -208,11 +203,11 @@ INSTANTIATE_TEST_SUITE_P(All, JpegDecodeBadInput, testing::ValuesIn(kBadInputs),
 
 class JpegInfoBadInput : public testing::TestWithParam<Buffer> {};
 
-TEST_P(JpegInfoBadInput, ThrowsDecodeErrorWithAReadableMessage) {
+TEST_P(JpegInfoBadInput, ThrowsCodecErrorWithAReadableMessage) {
   try {
     const image::JpegInfo info = image::ReadJpegInfo(GetParam());
     FAIL() << "read a " << info.width << " x " << info.height << " header";
-  } catch (const image::DecodeError& e) {
+  } catch (const image::CodecError& e) {
     ExpectReadableMessage(e);
   }
 }

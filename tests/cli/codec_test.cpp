@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "image/codecs/decode_image.h"
+#include "image/codecs/jpeg_decode.h"
 #include "image/codecs/jpeg_encode.h"
 #include "image/codecs/png_codec.h"
 #include "tests/cli/photo_fixtures.h"
@@ -100,11 +101,15 @@ TEST(Jpeg, EncodesCloseToTheSurfaceAtHighQuality) {
   EXPECT_LT(image::EncodeJpeg(photo, 30).size(), jpeg.size() / 2);
 }
 
+// The progressive file holds the baseline file's coefficients, rewritten
+// without loss, so both must decode to the same pixels; 300 rows also leave
+// the decoder a last call of fewer rows than it asks for.
 TEST(Jpeg, ProgressiveDecodesLikeBaseline) {
-  const image::Surface photo = cli_test::LoadPhoto("astronaut");
-  const Bytes progressive = image::EncodeJpeg(photo, 90, true);
-  EXPECT_TRUE(image::ReadJpegInfo(progressive).progressive);
-  EXPECT_EQ(image::DecodeImage(progressive, kNoLimit), image::DecodeImage(image::EncodeJpeg(photo, 90), kNoLimit));
+  const Bytes baseline = cli_test::ReadBytes(TRELVIK_CLI_TEST_DATA "/chelsea.jpg");
+  const Bytes progressive = cli_test::ReadBytes(TRELVIK_CLI_TEST_DATA "/chelsea.progressive.jpg");
+  ASSERT_TRUE(image::ReadJpegInfo(progressive).progressive);
+  ASSERT_FALSE(image::ReadJpegInfo(baseline).progressive);
+  EXPECT_EQ(image::DecodeImage(progressive, kNoLimit), image::DecodeImage(baseline, kNoLimit));
 }
 
 TEST(Jpeg, GreyPhotoIsReadAsColour) {
@@ -118,9 +123,9 @@ TEST(Jpeg, GreyPhotoIsReadAsColour) {
 
 TEST(Jpeg, QualityOutsideOneToHundredIsRefused) {
   const image::Surface photo = cli_test::CoordinatePhoto(8, 8);
-  EXPECT_THROW(image::EncodeJpeg(photo, 0), image::EncodeError);
-  EXPECT_THROW(image::EncodeJpeg(photo, 101), image::EncodeError);
-  EXPECT_THROW(image::EncodeJpeg(image::Surface(), 90), image::EncodeError);
+  EXPECT_THROW(image::EncodeJpeg(photo, 0), image::CodecError);
+  EXPECT_THROW(image::EncodeJpeg(photo, 101), image::CodecError);
+  EXPECT_THROW(image::EncodeJpeg(image::Surface(), 90), image::CodecError);
 }
 
 struct LimitCase {
@@ -144,7 +149,7 @@ TEST_P(PixelLimit, IsCheckedFromTheHeader) {
     try {
       image::DecodeImage(bytes, c.limit);
       ADD_FAILURE() << "accepted";
-    } catch (const image::DecodeError& e) {
+    } catch (const image::CodecError& e) {
       EXPECT_NE(std::string(e.what()).find("over the limit"), std::string::npos) << e.what();
     }
   }
@@ -162,7 +167,7 @@ TEST(PixelLimit, ForgedHugeHeaderIsRefusedBeforeAnyPixelMemory) {
   try {
     image::DecodeImage(forged, 100'000'000);
     ADD_FAILURE() << "accepted";
-  } catch (const image::DecodeError& e) {
+  } catch (const image::CodecError& e) {
     EXPECT_NE(std::string(e.what()).find("1000000 x 1000000"), std::string::npos) << e.what();
   }
 }
@@ -182,7 +187,7 @@ TEST_P(NotAPicture, FailsWithAReason) {
   try {
     image::DecodeImage(c.bytes, kNoLimit);
     ADD_FAILURE() << "decoded";
-  } catch (const image::DecodeError& e) {
+  } catch (const image::CodecError& e) {
     EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
   }
 }

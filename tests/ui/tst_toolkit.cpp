@@ -360,7 +360,7 @@ class ToolkitTest : public QObject {
     QVERIFY(*first == expected);
     QVERIFY(!prefetch.Take(photo).has_value());
     // A picture that does not decode fails where it is taken.
-    QVERIFY_THROWS_EXCEPTION(image::DecodeError, prefetch.Take(junk));
+    QVERIFY_THROWS_EXCEPTION(image::CodecError, prefetch.Take(junk));
   }
 
   void screenSizeInTwips() {

@@ -13,7 +13,7 @@ std::shared_ptr<StdPicture> StdPicture::FromJpeg(assets::Bytes bytes) {
       return std::make_shared<StdPicture>(std::move(*ahead));
     }
     return std::make_shared<StdPicture>(image::DecodeJpeg(bytes));
-  } catch (const image::DecodeError& error) {
+  } catch (const image::CodecError& error) {
     throw image::RuntimeError(481, std::string("Invalid picture: ") + error.what());
   }
 }
