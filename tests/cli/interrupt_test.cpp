@@ -8,8 +8,9 @@
 #include "cli/batch.h"
 #include "cli/interrupt.h"
 #include "cli/output_plan.h"
-#include "tests/cli/photo_fixtures.h"
 #include "tests/cli/run_cli.h"
+#include "tests/support/files.h"
+#include "tests/support/photos.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ TEST(InterruptWatch, TakesTheSignalAndRaisesTheFlag) {
 
 TEST(RunBatch, StoppedBatchStartsNothing) {
   const cli_test::ScratchFolder scratch;
-  const std::string input = (cli_test::DataDir() / "chelsea.png").string();
+  const std::string input = (image::testing::PhotoDir() / "chelsea.png").string();
   cli::Options options;
   options.outputDir = scratch.Path().string();
   options.jobs = 2;
