@@ -39,9 +39,10 @@ Side SideNamed(std::string_view name);
 // 185.5 for a width of 371.
 RotationPoints TurnCorners(PictureSize size, std::int32_t xOffset, std::int32_t yOffset, float angleDegrees);
 
-// The step of an update that depends on where the photo lives. The window
-// draws it through its drawing handles and shows each picture as it is done;
-// a photo in memory is blitted directly (PhotoInMemory below).
+// The steps of an update that depend on where the photo and the pictures
+// live. A caller that owns drawing handles draws the photo through them and
+// shows each picture as it is done; a photo in memory is blitted directly
+// (PhotoInMemory below).
 class UpdateStages {
  public:
   virtual ~UpdateStages() = default;
