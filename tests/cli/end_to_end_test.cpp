@@ -191,7 +191,8 @@ double ReportNumber(const std::string& report, const std::string& key) {
 TEST(Executable, AutoFindsTheAxisOrSearchesNearTheGivenValues) {
   const cli_test::ScratchFolder folder;
   const image::Surface symmetric = image::testing::SymmetricComposite(image::testing::LoadPhoto("source_photo"));
-  image::testing::WriteBytes(folder.Path() / "turned.png", image::EncodePng(image::testing::Update(symmetric, {12.0f, 30}).modified));
+  const image::Surface turned = image::testing::Update(symmetric, {12.0f, 30}).modified;
+  image::testing::WriteBytes(folder.Path() / "turned.png", image::EncodePng(turned));
 
   const cli_test::CliRun found = cli_test::RunCli({"turned.png", "--auto", "--report", "found.json"}, folder.Path());
   ASSERT_EQ(found.status, 0) << found.err;

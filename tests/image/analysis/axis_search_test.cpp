@@ -50,7 +50,7 @@ TEST_P(TurnedOnPurpose, FoundValuesUndoTheTurnAndShift) {
   EXPECT_NEAR(axis->shift, trueShift, 2.0);
 
   const double before = image::MirrorDifference(turned);
-  const double after = image::MirrorDifference(image::testing::Update(turned, {static_cast<float>(axis->angle), static_cast<std::int32_t>(axis->shift)}).modified);
+  const double after = image::MirrorDifference(image::testing::Update(turned, {axis->angle, axis->shift}).modified);
   if (c.angle != 0 || c.shift != 0) {
     EXPECT_LT(after, before);
   }
