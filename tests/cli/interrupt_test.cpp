@@ -87,11 +87,12 @@ TEST_P(StoppedExecutable, ExitsWith128PlusTheSignal) {
   posix_spawnattr_init(&attributes);
   sigset_t none;
   sigemptyset(&none);
-  sigset_t all;
-  sigfillset(&all);
+  sigset_t stopping;
+  sigemptyset(&stopping);
+  for (const int each : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stopping, each);
   // Whatever the test runner blocks or ignores, the child starts plain.
   posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setsigdefault(&attributes, &all);
+  posix_spawnattr_setsigdefault(&attributes, &stopping);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
