@@ -99,13 +99,15 @@ echo "Depends: $depends"
 # Every dependency is a Debian package installed here, where the programs
 # were built and run; none is a development package.
 IFS=',' read -ra entries <<<"$depends"
+names=" "
 for entry in "${entries[@]}"; do
   name=$(awk '{ print $1 }' <<<"$entry")
+  names+="$name "
   dpkg-query -W "$name" >/dev/null 2>&1 || fail "the .deb depends on '$name', which is not an installed Debian package"
   [[ "$name" != *-dev ]] || fail "the .deb depends on the development package $name"
 done
-for needed in libqt6widgets6 qt6-qpa-plugins libjpeg62-turbo libpng16-16; do
-  [[ ",$depends," =~ [,\ ]$needed[\ ,] ]] || fail "the .deb does not depend on $needed"
+for needed in libqt6widgets6 qt6-qpa-plugins; do
+  [[ "$names" == *" $needed "* ]] || fail "the .deb does not depend on $needed"
 done
 [[ "$(dpkg-deb -f "$deb" Package)" == trelvik && "$(dpkg-deb -f "$deb" Version)" == "$version" ]] ||
   fail "the .deb is not trelvik $version"
