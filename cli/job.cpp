@@ -16,9 +16,9 @@
 #include "image/core/draw_marks.h"
 #include "image/codecs/decode_image.h"
 #include "image/codecs/jpeg_encode.h"
-#include "image/core/photo_pipeline.h"
 #include "image/codecs/png_codec.h"
 #include "image/analysis/symmetry_score.h"
+#include "image/core/update_pipeline.h"
 
 namespace cli {
 namespace {
@@ -252,8 +252,12 @@ void Run(const Input& input, const Plan& plan, const Options& options, const std
     if (choice.face) target.face = FaceRecordOf(*choice.face);
     target.landmarkAngle = choice.landmarkAngle;
     target.warning = choice.warning;
-    const image::Surface modified =
-        image::DrawModifiedPhoto(photo, static_cast<float>(choice.turn.angle), choice.turn.shift);
+    // One update per side asked for; the modified photo is the same in each.
+    image::UpdateSettings settings{static_cast<float>(choice.turn.angle), choice.turn.shift, image::Side::None,
+                                   false};
+    image::Surface modified(photo.Width(), photo.Height());
+    image::Surface result(photo.Width(), photo.Height());
+    image::RunUpdate(photo, modified, result, settings);
     target.scoreAfter = Score(modified);
     const bool cropping = options.crop && choice.face.has_value();
     const CropBox crop = cropping ? CropFor(modified, *choice.face, choice.turn) : CropBox{};
@@ -261,12 +265,13 @@ void Run(const Input& input, const Plan& plan, const Options& options, const std
     for (const PlannedOutput& output : plan.outputs) {
       if (stop) throw JobError("interrupted");
       if (output.kind == OutputKind::Overlay) continue;
-      image::Surface picture =
-          output.kind == OutputKind::Modified
-              ? modified
-              : image::MirrorResult(modified, output.kind == OutputKind::Left ? image::Side::Left : image::Side::Right,
-                                    options.fill);
-      if (cropping) picture = Cut(picture, crop);
+      if (output.kind != OutputKind::Modified) {
+        settings.side = output.kind == OutputKind::Left ? image::Side::Left : image::Side::Right;
+        settings.fill = options.fill;
+        image::RunUpdate(photo, modified, result, settings);
+      }
+      const image::Surface& drawn = output.kind == OutputKind::Modified ? modified : result;
+      const image::Surface picture = cropping ? Cut(drawn, crop) : drawn;
       const std::filesystem::path path =
           numbered ? FaceOutputPath(output.path, static_cast<int>(k) + 1) : output.path;
       try {

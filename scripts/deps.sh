@@ -22,6 +22,7 @@ TRELVIK_PKGS_BUILD=(
   libopencv-objdetect-dev
   opencv-data
   fonts-dejavu-core
+  help2man
 )
 
 # To run the program on a private X server and take a screenshot when there
@@ -43,6 +44,9 @@ TRELVIK_PKGS_TEST=(
   libopencv-imgproc-dev
   time
   python3
+  dpkg-dev
+  desktop-file-utils
+  groff-base
 )
 
 # To build the fuzz targets with libFuzzer (cmake -DTRELVIK_FUZZ=ON with clang++);

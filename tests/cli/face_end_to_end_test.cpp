@@ -10,7 +10,8 @@
 
 #include "image/codecs/decode_image.h"
 #include "image/codecs/png_codec.h"
-#include "tests/cli/photo_fixtures.h"
+#include "tests/support/files.h"
+#include "tests/support/photos.h"
 #include "tests/cli/run_cli.h"
 
 namespace {
@@ -29,13 +30,13 @@ std::size_t Count(const std::string& text, const std::string& part) {
 }
 
 image::Surface Read(const fs::path& path) {
-  return image::DecodeImage(cli_test::ReadBytes(path), std::uint64_t{1} << 30);
+  return image::DecodeImage(image::testing::ReadBytes(path), std::uint64_t{1} << 30);
 }
 
 TEST(FacesEndToEnd, MixedBatchReportsFacesOverlaysAndTheNoFaceNote) {
   const cli_test::ScratchFolder folder;
   for (const char* name : {"astronaut.png", "vice-president-portrait.jpg", "chelsea.png"}) {
-    fs::copy_file(cli_test::DataDir() / name, folder.Path() / name);
+    fs::copy_file(image::testing::PhotoDir() / name, folder.Path() / name);
   }
   const cli_test::CliRun run = cli_test::RunCli(
       {"--auto", "--overlay", "--side", "left", "--report", "r.json", "-j", "2", "astronaut.png",
@@ -60,7 +61,7 @@ TEST(FacesEndToEnd, MixedBatchReportsFacesOverlaysAndTheNoFaceNote) {
     ASSERT_TRUE(fs::exists(overlay));
     EXPECT_NE(Count(report, std::string(stem) + ".axis.png"), 0u);
   }
-  const image::Surface photo = cli_test::LoadPhoto("astronaut");
+  const image::Surface photo = image::testing::LoadPhoto("astronaut");
   const image::Surface overlay = Read(folder.Path() / "astronaut.axis.png");
   ASSERT_EQ(overlay.Width(), photo.Width());
   ASSERT_EQ(overlay.Height(), photo.Height());
@@ -75,13 +76,13 @@ TEST(FacesEndToEnd, MixedBatchReportsFacesOverlaysAndTheNoFaceNote) {
 TEST(FacesEndToEnd, AllFacesGiveOneSetOfOutputsEachAndCropCutsToTheFace) {
   const cli_test::ScratchFolder folder;
   // Two people side by side: the astronaut twice.
-  const image::Surface one = cli_test::LoadPhoto("astronaut");
+  const image::Surface one = image::testing::LoadPhoto("astronaut");
   image::Surface two(2 * one.Width(), one.Height());
   for (int y = 0; y < one.Height(); ++y) {
     std::copy(one.Row(y), one.Row(y) + one.Width(), two.Row(y));
     std::copy(one.Row(y), one.Row(y) + one.Width(), two.Row(y) + one.Width());
   }
-  cli_test::WriteBytes(folder.Path() / "pair.png", image::EncodePng(two));
+  image::testing::WriteBytes(folder.Path() / "pair.png", image::EncodePng(two));
 
   const cli_test::CliRun run = cli_test::RunCli(
       {"--auto", "--faces", "all", "--crop", "--side", "left", "--report", "r.json", "pair.png"}, folder.Path());
