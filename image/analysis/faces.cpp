@@ -21,12 +21,26 @@ constexpr int kSearchSide = 360;
 constexpr int kFaceCutWidth = 192;
 constexpr int kMinFace = 30;  // pixels of the reduced copy
 constexpr double kFaceScaleStep = 1.15;
+// The first look uses the LBP face cascade, about three times as fast as the
+// Haar one over the whole copy; each face it finds is confirmed and placed by
+// the Haar cascade in a small region around it (the eyes are looked for in
+// the Haar box, which is where they were measured). Only when that finds
+// nothing does the Haar cascade look over the whole copy, turned if need be.
+constexpr const char* kFirstLookModel = "lbpcascade_frontalface_improved.xml";
+constexpr double kFirstLookStep = 1.15;
+constexpr double kConfirmMargin = 0.5;  // of the first look's box, on every side
+constexpr double kConfirmStep = 1.05;
 constexpr double kRoll = 15;  // degrees
 constexpr const char* kFaceModel = "haarcascade_frontalface_alt2.xml";
 constexpr const char* kEyeModel = "haarcascade_eye_tree_eyeglasses.xml";
 // Finds eyes the first misses (narrowed by a broad smile, say), with more
 // false ones: asked only for a half of the face where the first found none.
 constexpr const char* kSecondEyeModel = "haarcascade_eye.xml";
+// Eyes in the cut are about a quarter of its width (43 to 54 pixels of 192
+// on our photos): nothing under an eighth or over two fifths is looked at,
+// which spares the costliest, finest scales.
+constexpr int kMinEye = kFaceCutWidth / 8;
+constexpr int kMaxEye = kFaceCutWidth * 2 / 5;
 
 // Grey copy of a region of the photo scaled by `scale` (< 1 shrinks by area
 // averaging).
@@ -34,6 +48,20 @@ cv::Mat GreyCopy(const Surface& photo, cv::Rect region, double scale, bool equal
   const cv::Mat bgra(photo.Height(), photo.Width(), CV_8UC4, const_cast<Pixel*>(photo.Data()),
                      static_cast<std::size_t>(photo.Stride()) * sizeof(Pixel));
   cv::Mat grey;
+  // Shrinking by more than half: every k-th pixel first (k at most half the
+  // shrink, so that the area average still sees two or more per output
+  // pixel), which spares converting and averaging the whole of a large photo.
+  const int skip = scale < 0.5 ? static_cast<int>(0.5 / scale) : 1;
+  if (skip > 1) {
+    cv::Mat picked;
+    cv::resize(bgra(region), picked, cv::Size(region.width / skip, region.height / skip), 0, 0, cv::INTER_NEAREST);
+    cv::cvtColor(picked, grey, cv::COLOR_BGRA2GRAY);
+    const cv::Size target(std::max(1, static_cast<int>(std::lround(region.width * scale))),
+                          std::max(1, static_cast<int>(std::lround(region.height * scale))));
+    cv::resize(grey, grey, target, 0, 0, cv::INTER_AREA);
+    if (equalize) cv::equalizeHist(grey, grey);
+    return grey;
+  }
   cv::cvtColor(bgra(region), grey, cv::COLOR_BGRA2GRAY);
   if (std::abs(scale - 1.0) > 1e-9) {
     cv::Mat scaled;
@@ -61,7 +89,7 @@ double Eyes::LevellingAngle() const {
 }
 
 struct FaceFinder::Models {
-  cv::CascadeClassifier face, eye, secondEye;
+  cv::CascadeClassifier firstLook, face, eye, secondEye;
 };
 
 std::filesystem::path FaceFinder::DefaultModelFolder() { return TRELVIK_FACE_MODELS; }
@@ -77,6 +105,12 @@ FaceFinder::FaceFinder(const std::filesystem::path& modelFolder) : models_(std::
     const std::filesystem::path path = modelFolder / name;
     if (!model->load(path.string())) throw std::runtime_error("cannot load the face model " + path.string());
   }
+  // opencv-data keeps the LBP cascades in a folder beside the Haar ones.
+  const std::filesystem::path haarFolder = modelFolder.has_filename() ? modelFolder : modelFolder.parent_path();
+  const std::filesystem::path firstLook = haarFolder.parent_path() / "lbpcascades" / kFirstLookModel;
+  if (!models_->firstLook.load(firstLook.string())) {
+    throw std::runtime_error("cannot load the face model " + firstLook.string());
+  }
 }
 
 FaceFinder::~FaceFinder() = default;
@@ -88,8 +122,7 @@ std::optional<Eyes> FaceFinder::EyesIn(const Surface& photo, const cv::Rect& box
   const double cutScale = static_cast<double>(kFaceCutWidth) / upper.width;
   const cv::Mat cut = GreyCopy(photo, upper, cutScale, false);
   const cv::Point2f middle(static_cast<float>(cut.cols) / 2, static_cast<float>(cut.rows) / 2);
-  const int minEye = kFaceCutWidth / 14;
-  const cv::Size smallest(minEye, minEye), largest(kFaceCutWidth / 2, kFaceCutWidth / 2);
+  const cv::Size smallest(kMinEye, kMinEye), largest(kMaxEye, kMaxEye);
 
   // The cascades look for upright eyes: a head leaning further than about
   // ten degrees is looked at again turned upright both ways.
@@ -110,16 +143,21 @@ std::optional<Eyes> FaceFinder::EyesIn(const Surface& photo, const cv::Rect& box
       std::optional<cv::Rect>& slot = Centre(e).x < turned.cols / 2.0 ? left : right;
       if (!slot || e.area() > slot->area()) slot = e;
     }
-    if (!left || !right) {
+    // The second model looks only at the half (with room for an eye that
+    // crosses the middle) that still lacks its eye.
+    const int reach = std::min(turned.cols, turned.cols / 2 + kMaxEye / 2);
+    for (const bool leftHalf : {true, false}) {
+      std::optional<cv::Rect>& slot = leftHalf ? left : right;
+      if (slot) continue;
+      const cv::Rect half = leftHalf ? cv::Rect(0, 0, reach, turned.rows)
+                                     : cv::Rect(turned.cols - reach, 0, reach, turned.rows);
       std::vector<cv::Rect> more;
-      models_->secondEye.detectMultiScale(turned, more, 1.05, 2, 0, smallest, largest);
-      std::optional<cv::Rect> moreLeft, moreRight;
-      for (const cv::Rect& e : more) {
-        std::optional<cv::Rect>& slot = Centre(e).x < turned.cols / 2.0 ? moreLeft : moreRight;
+      models_->secondEye.detectMultiScale(turned(half), more, 1.05, 2, 0, smallest, largest);
+      for (cv::Rect e : more) {
+        e.x += half.x;
+        if ((Centre(e).x < turned.cols / 2.0) != leftHalf) continue;
         if (!slot || e.area() < slot->area()) slot = e;
       }
-      if (!left) left = moreLeft;
-      if (!right) right = moreRight;
     }
     const auto toPhoto = [&](const cv::Rect& e) {
       PointF c = Centre(e);
@@ -145,9 +183,30 @@ std::vector<Face> FaceFinder::Find(const Surface& photo) const {
 
   const std::lock_guard lock(mutex_);
   std::vector<cv::Rect> found;
+  std::vector<cv::Rect> firstLook;
+  models_->firstLook.detectMultiScale(small, firstLook, kFirstLookStep, 3, 0, cv::Size(kMinFace, kMinFace));
+  for (const cv::Rect& hit : firstLook) {
+    const int margin = static_cast<int>(std::lround(kConfirmMargin * std::max(hit.width, hit.height)));
+    const cv::Rect region = cv::Rect(hit.x - margin, hit.y - margin, hit.width + 2 * margin, hit.height + 2 * margin) &
+                            cv::Rect(0, 0, small.cols, small.rows);
+    std::vector<cv::Rect> confirmed;
+    models_->face.detectMultiScale(small(region), confirmed, kConfirmStep, 3, 0,
+                                   cv::Size(std::max(kMinFace, hit.width * 2 / 3), std::max(kMinFace, hit.height * 2 / 3)),
+                                   cv::Size(region.width, region.height));
+    for (cv::Rect r : confirmed) {
+      r.x += region.x;
+      r.y += region.y;
+      // Two first-look boxes on one face confirm it twice.
+      const bool seen = std::any_of(found.begin(), found.end(), [&](const cv::Rect& f) {
+        return (f & r).area() > std::min(f.area(), r.area()) / 2;
+      });
+      if (!seen) found.push_back(r);
+    }
+  }
   // Faces leaning further than about ten degrees are looked for again in the
   // copy turned upright both ways; the box is placed back about its centre.
   for (const double roll : {0.0, kRoll, -kRoll}) {
+    if (!found.empty()) break;
     if (roll == 0) {
       models_->face.detectMultiScale(small, found, kFaceScaleStep, 3, 0, cv::Size(kMinFace, kMinFace));
     } else {
@@ -165,7 +224,6 @@ std::vector<Face> FaceFinder::Find(const Surface& photo) const {
         r.y = static_cast<int>(std::lround(y - r.height / 2.0));
       }
     }
-    if (!found.empty()) break;
   }
   std::sort(found.begin(), found.end(), [](const cv::Rect& a, const cv::Rect& b) { return a.area() > b.area(); });
 
