@@ -43,15 +43,16 @@ constexpr int kMinEye = kFaceCutWidth / 8;
 constexpr int kMaxEye = kFaceCutWidth * 2 / 5;
 
 // Grey copy of a region of the photo scaled by `scale` (< 1 shrinks by area
-// averaging).
-cv::Mat GreyCopy(const Surface& photo, cv::Rect region, double scale, bool equalize) {
+// averaging; `pickFirst` lets a large shrink take every k-th pixel first).
+cv::Mat GreyCopy(const Surface& photo, cv::Rect region, double scale, bool equalize, bool pickFirst = false) {
   const cv::Mat bgra(photo.Height(), photo.Width(), CV_8UC4, const_cast<Pixel*>(photo.Data()),
                      static_cast<std::size_t>(photo.Stride()) * sizeof(Pixel));
   cv::Mat grey;
   // Shrinking by more than half: every k-th pixel first (k at most half the
   // shrink, so that the area average still sees two or more per output
   // pixel), which spares converting and averaging the whole of a large photo.
-  const int skip = scale < 0.5 ? static_cast<int>(0.5 / scale) : 1;
+  // Only for the face cascade: the eye cascades' boxes moved by it.
+  const int skip = pickFirst && scale < 0.5 ? static_cast<int>(0.5 / scale) : 1;
   if (skip > 1) {
     cv::Mat picked;
     cv::resize(bgra(region), picked, cv::Size(region.width / skip, region.height / skip), 0, 0, cv::INTER_NEAREST);
@@ -179,7 +180,7 @@ std::vector<Face> FaceFinder::Find(const Surface& photo) const {
   const double scale = std::min(1.0, static_cast<double>(kSearchSide) / std::max(photo.Width(), photo.Height()));
   // Evened-out contrast helps the face cascade in dim photos; the eye
   // cascades do better on the levels as they are (measured on our photos).
-  const cv::Mat small = GreyCopy(photo, cv::Rect(0, 0, photo.Width(), photo.Height()), scale, true);
+  const cv::Mat small = GreyCopy(photo, cv::Rect(0, 0, photo.Width(), photo.Height()), scale, true, true);
 
   const std::lock_guard lock(mutex_);
   std::vector<cv::Rect> found;
