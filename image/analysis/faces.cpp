@@ -27,9 +27,11 @@ constexpr double kFaceScaleStep = 1.15;
 // the Haar box, which is where they were measured). Only when that finds
 // nothing does the Haar cascade look over the whole copy, turned if need be.
 constexpr const char* kFirstLookModel = "lbpcascade_frontalface_improved.xml";
-constexpr double kFirstLookStep = 1.15;
-constexpr double kConfirmMargin = 0.5;  // of the first look's box, on every side
-constexpr double kConfirmStep = 1.05;
+constexpr double kFirstLookStep = 1.25;
+constexpr double kConfirmMargin = 0.6;  // of the first look's box, on every side
+// The Haar box takes in more of the head: about 1.5 times the LBP one.
+constexpr double kConfirmSmallest = 1.0, kConfirmLargest = 2.2;  // of the first look's box
+constexpr double kConfirmStep = kFaceScaleStep;
 constexpr double kRoll = 15;  // degrees
 constexpr const char* kFaceModel = "haarcascade_frontalface_alt2.xml";
 constexpr const char* kEyeModel = "haarcascade_eye_tree_eyeglasses.xml";
@@ -192,8 +194,10 @@ std::vector<Face> FaceFinder::Find(const Surface& photo) const {
                             cv::Rect(0, 0, small.cols, small.rows);
     std::vector<cv::Rect> confirmed;
     models_->face.detectMultiScale(small(region), confirmed, kConfirmStep, 3, 0,
-                                   cv::Size(std::max(kMinFace, hit.width * 2 / 3), std::max(kMinFace, hit.height * 2 / 3)),
-                                   cv::Size(region.width, region.height));
+                                   cv::Size(std::max(kMinFace, static_cast<int>(kConfirmSmallest * hit.width)),
+                                            std::max(kMinFace, static_cast<int>(kConfirmSmallest * hit.height))),
+                                   cv::Size(static_cast<int>(kConfirmLargest * hit.width),
+                                            static_cast<int>(kConfirmLargest * hit.height)));
     for (cv::Rect r : confirmed) {
       r.x += region.x;
       r.y += region.y;
