@@ -23,9 +23,12 @@ constexpr int kMinFace = 30;  // pixels of the reduced copy
 constexpr double kFaceScaleStep = 1.15;
 // The first look uses the LBP face cascade, about three times as fast as the
 // Haar one over the whole copy; each face it finds is confirmed and placed by
-// the Haar cascade in a small region around it (the eyes are looked for in
-// the Haar box, which is where they were measured). Only when that finds
-// nothing does the Haar cascade look over the whole copy, turned if need be.
+// the Haar cascade in a small region around it, on the Haar scan's own scale
+// steps (finer steps there moved the box, and with it the eyes, of the
+// portrait cropped). Only when that finds nothing does the Haar cascade look
+// over the whole copy, turned if need be. The LBP cascade's 45-pixel window
+// sees faces from an eighth of the copy's longer side: in a group, smaller
+// faces beside a larger one are not found.
 constexpr const char* kFirstLookModel = "lbpcascade_frontalface_improved.xml";
 constexpr double kFirstLookStep = 1.25;
 constexpr double kConfirmMargin = 0.6;  // of the first look's box, on every side
@@ -97,7 +100,7 @@ struct FaceFinder::Models {
 
 std::filesystem::path FaceFinder::DefaultModelFolder() { return TRELVIK_FACE_MODELS; }
 
-const char* FaceFinder::Name() { return "opencv-haar-frontalface-alt2+eye-tree-eyeglasses"; }
+const char* FaceFinder::Name() { return "opencv-lbp-frontalface-improved+haar-frontalface-alt2+eye-tree-eyeglasses"; }
 
 FaceFinder::FaceFinder(const std::filesystem::path& modelFolder) : models_(std::make_unique<Models>()) {
   // The callers already work on one photo per core; OpenCV's own threads

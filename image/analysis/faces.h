@@ -2,7 +2,8 @@
 // Faces in a photo: where each is (a box) and, when they can be told, where
 // its eyes are. Found with OpenCV's frontal-face and eye cascades (the
 // "haarcascade" models of opencv-data, under the Intel open-source licence,
-// BSD-like), on a reduced copy of the photo for speed; every position is
+// BSD-like, and its "lbpcascade_frontalface_improved", 3-clause BSD, for a
+// first quick look), on a reduced copy of the photo for speed; every position is
 // given back in the full photo's pixels.
 //
 // Coordinates: photo pixel (x, y) covers [x, x + 1) x [y, y + 1), x to the
