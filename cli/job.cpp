@@ -1,15 +1,19 @@
 #include "cli/job.h"
 
 #include <cmath>
+#include <numbers>
 #include <exception>
 #include <new>
 #include <utility>
 
 #include "cli/file_io.h"
+#include "cli/sheet.h"
 #include "image/analysis/axis_search.h"
 #include "image/codecs/decode_image.h"
 #include "image/codecs/jpeg_encode.h"
+#include "image/core/draw_marks.h"
 #include "image/core/photo_pipeline.h"
+#include "image/core/thumbnail.h"
 #include "image/codecs/png_codec.h"
 #include "image/analysis/symmetry_score.h"
 
@@ -65,6 +69,57 @@ std::optional<double> Score(const image::Surface& surface) {
   return std::round(score * 100) / 100;
 }
 
+// The review page's small pictures, written as soon as their picture exists.
+class Thumbnails {
+ public:
+  Thumbnails(const Options& options, const std::string& input) {
+    if (options.sheet) stem_ = (ThumbnailFolder(*options.sheet) / ThumbnailStem(input)).string();
+  }
+  bool Wanted() const { return !stem_.empty(); }
+
+  // The photo with its axis: the line that the drawing turns and shifts onto
+  // the centre column, carried back into the photo.
+  void Photo(const image::Surface& photo, const Turn& turn, Record& record) const {
+    image::Surface small = image::Thumbnail(photo, kThumbnailSide);
+    const double scale = static_cast<double>(small.Width()) / photo.Width();
+    const double cx = photo.Width() / 2.0;
+    const double cy = photo.Height() / 2.0;
+    const double radians = turn.angle * std::numbers::pi / 180;
+    // Back from the modified photo: undo the shift, then turn by -angle.
+    const auto back = [&](double y, double& outX, double& outY) {
+      const double dx = -static_cast<double>(turn.shift);
+      const double dy = y - cy;
+      outX = (cx + dx * std::cos(radians) + dy * std::sin(radians)) * scale;
+      outY = (cy - dx * std::sin(radians) + dy * std::cos(radians)) * scale;
+    };
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    back(-photo.Height(), x0, y0);
+    back(2.0 * photo.Height(), x1, y1);
+    image::DrawLine(small, x0, y0, x1, y1, image::RGB(255, 40, 90), 2);
+    record.thumbInput = Write(small, "input");
+  }
+
+  void Result(const image::Surface& result, OutputKind kind, Record& record) const {
+    if (kind == OutputKind::Modified) return;
+    const std::string path = Write(image::Thumbnail(result, kThumbnailSide), kind == OutputKind::Left ? "left" : "right");
+    (kind == OutputKind::Left ? record.thumbLeft : record.thumbRight) = path;
+  }
+
+ private:
+  std::string Write(const image::Surface& small, const char* kind) const {
+    const std::string path = stem_ + "." + kind + ".jpg";
+    try {
+      const std::vector<std::uint8_t> bytes = image::EncodeJpeg(small, 80);
+      PendingFile(path, bytes).Commit(true);
+    } catch (const FileError& e) {
+      throw JobError("small picture " + path + ": " + e.what());
+    }
+    return path;
+  }
+
+  std::string stem_;
+};
+
 void Run(const Input& input, const Plan& plan, const Options& options, const std::atomic<bool>& stop,
          Record& record) {
   std::vector<std::uint8_t> bytes;
@@ -82,6 +137,8 @@ void Run(const Input& input, const Plan& plan, const Options& options, const std
   const image::Surface modified = image::DrawModifiedPhoto(photo, static_cast<float>(turn.angle), turn.shift);
   record.scoreBefore = Score(photo);
   record.scoreAfter = Score(modified);
+  const Thumbnails thumbnails(options, input.path);
+  if (thumbnails.Wanted()) thumbnails.Photo(photo, turn, record);
 
   // Everything is encoded and written aside first; names are given only when
   // all outputs of the input are complete.
@@ -93,6 +150,7 @@ void Run(const Input& input, const Plan& plan, const Options& options, const std
             ? modified
             : image::MirrorResult(modified, output.kind == OutputKind::Left ? image::Side::Left : image::Side::Right,
                                   options.fill);
+    if (thumbnails.Wanted()) thumbnails.Result(picture, output.kind, record);
     try {
       pending.emplace_back(output.path, Encode(picture, options));
     } catch (const FileError& e) {

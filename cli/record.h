@@ -18,6 +18,12 @@ struct Record {
   std::vector<std::string> outputs;
   std::string error;  // empty: done
 
+  // The review page's small pictures of this input (--sheet): the photo with
+  // its axis drawn and the two results. Empty when none was made.
+  std::string thumbInput;
+  std::string thumbLeft;
+  std::string thumbRight;
+
   bool Failed() const { return !error.empty(); }
 };
 

@@ -50,6 +50,15 @@ std::string OrNull(const std::optional<T>& value, Format format) {
   return value ? format(*value) : "null";
 }
 
+std::string PathOrNull(const std::string& path) { return path.empty() ? "null" : JsonString(path); }
+
+// Only records of a run with a review page have them.
+std::string ThumbnailsJson(const Record& r) {
+  if (r.thumbInput.empty() && r.thumbLeft.empty() && r.thumbRight.empty()) return {};
+  return ", \"thumbnails\": {\"input\": " + PathOrNull(r.thumbInput) + ", \"left\": " + PathOrNull(r.thumbLeft) +
+         ", \"right\": " + PathOrNull(r.thumbRight) + "}";
+}
+
 }  // namespace
 
 std::string JsonString(const std::string& text) {
@@ -92,7 +101,8 @@ std::string ReportJson(const std::vector<Record>& records) {
     out += ", \"score_after\": " + OrNull(r.scoreAfter, [](double v) { return Number(v, 2); });
     out += ", \"outputs\": [";
     for (std::size_t k = 0; k < r.outputs.size(); ++k) out += (k == 0 ? "" : ", ") + JsonString(r.outputs[k]);
-    out += "], \"error\": " + (r.Failed() ? JsonString(r.error) : std::string("null")) + "}";
+    out += "], \"error\": " + (r.Failed() ? JsonString(r.error) : std::string("null"));
+    out += ThumbnailsJson(r) + "}";
   }
   out += records.empty() ? "]\n}\n" : "\n  ]\n}\n";
   return out;

@@ -10,7 +10,8 @@ namespace cli {
 // {"records": [{"file": ..., "angle": ..., "shift": ..., "side": ...,
 //   "score_before": ..., "score_after": ..., "outputs": [...], "error": ...}]}
 // Values that an input never reached are null; "error" is null when it
-// succeeded.
+// succeeded. Records of a run with a review page end with "thumbnails":
+// {"input": ..., "left": ..., "right": ...}, the paths of its small pictures.
 std::string ReportJson(const std::vector<Record>& records);
 
 // A JSON string literal, quotes included. Bytes that are not valid UTF-8 (a
