@@ -40,6 +40,7 @@ TRELVIK_PKGS_TEST=(
   libbenchmark-dev
   libopencv-imgproc-dev
   python3
+  chromium
 )
 
 # To build the fuzz targets with libFuzzer (cmake -DTRELVIK_FUZZ=ON with clang++);
