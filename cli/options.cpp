@@ -59,7 +59,7 @@ void Define(CLI::App& app, Options& o, std::string& side, unsigned cores) {
                  "'shots/*.jpg'")
       ->type_name("");
   app.add_option("-o,--output-dir", o.outputDir,
-                 "Folder for the outputs, which must exist (default: beside each input)")
+                 "Folder for the outputs, made if missing (default: beside each input)")
       ->type_name("DIR");
   app.add_option("--rotate", o.rotate, "Turn the photo by DEG degrees, clockwise (-180 to 180, decimals allowed)")
       ->type_name("DEG")
