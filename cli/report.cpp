@@ -88,24 +88,32 @@ std::string JsonString(const std::string& text) {
   return out + "\"";
 }
 
-std::string ReportJson(const std::vector<Record>& records) {
-  std::string out = "{\n  \"records\": [";
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    const Record& r = records[i];
-    out += i == 0 ? "\n    {" : ",\n    {";
-    out += "\"file\": " + JsonString(r.file);
-    out += ", \"angle\": " + OrNull(r.angle, Angle);
-    out += ", \"shift\": " + OrNull(r.shift, [](std::int32_t v) { return std::to_string(v); });
-    out += ", \"side\": " + JsonString(r.side);
-    out += ", \"score_before\": " + OrNull(r.scoreBefore, [](double v) { return Number(v, 2); });
-    out += ", \"score_after\": " + OrNull(r.scoreAfter, [](double v) { return Number(v, 2); });
-    out += ", \"outputs\": [";
-    for (std::size_t k = 0; k < r.outputs.size(); ++k) out += (k == 0 ? "" : ", ") + JsonString(r.outputs[k]);
-    out += "], \"error\": " + (r.Failed() ? JsonString(r.error) : std::string("null"));
-    out += ThumbnailsJson(r) + "}";
-  }
-  out += records.empty() ? "]\n}\n" : "\n  ]\n}\n";
+std::string RecordJson(const Record& r) {
+  std::string out = "{\"file\": " + JsonString(r.file);
+  out += ", \"angle\": " + OrNull(r.angle, Angle);
+  out += ", \"shift\": " + OrNull(r.shift, [](std::int32_t v) { return std::to_string(v); });
+  out += ", \"side\": " + JsonString(r.side);
+  out += ", \"score_before\": " + OrNull(r.scoreBefore, [](double v) { return Number(v, 2); });
+  out += ", \"score_after\": " + OrNull(r.scoreAfter, [](double v) { return Number(v, 2); });
+  out += ", \"outputs\": [";
+  for (std::size_t k = 0; k < r.outputs.size(); ++k) out += (k == 0 ? "" : ", ") + JsonString(r.outputs[k]);
+  out += "], \"error\": " + (r.Failed() ? JsonString(r.error) : std::string("null"));
+  out += ThumbnailsJson(r) + "}";
   return out;
+}
+
+std::string ReportHead() { return "{\n  \"records\": ["; }
+
+std::string ReportEntry(const Record& record, bool first) {
+  return (first ? "\n    " : ",\n    ") + RecordJson(record);
+}
+
+std::string ReportEnd(bool empty) { return empty ? "]\n}\n" : "\n  ]\n}\n"; }
+
+std::string ReportJson(const std::vector<Record>& records) {
+  std::string out = ReportHead();
+  for (std::size_t i = 0; i < records.size(); ++i) out += ReportEntry(records[i], i == 0);
+  return out + ReportEnd(records.empty());
 }
 
 }  // namespace cli

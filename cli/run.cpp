@@ -1,9 +1,12 @@
 #include "cli/run.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -113,32 +116,102 @@ std::vector<Input> TakeShard(std::vector<Input> inputs, const Options& options) 
   return part;
 }
 
-// Writes the page row by row, complete or not at all. `record(i)` gives the
-// i-th record. Empty when fine.
-template <typename RecordAt>
-std::string WriteSheet(const Options& options, std::size_t count, RecordAt record) {
-  std::error_code error;
-  const fs::path page(*options.sheet);
-  const fs::path folder = fs::absolute(page.parent_path().empty() ? fs::path(".") : page.parent_path(), error)
-                              .lexically_normal();
-  try {
-    PendingFile file(page);
-    file.Append(SheetHead(count));
-    std::string rows;
-    for (std::size_t i = 0; i < count; ++i) {
-      rows += SheetRow(record(i), i, folder);
-      if (rows.size() > (std::size_t{64} << 10)) {
-        file.Append(rows);
-        rows.clear();
+// A file written while the batch runs, in pieces of some tens of kilobytes,
+// and named only when complete. A fault while writing is kept and told at
+// the end; the temporary file goes with it.
+class StreamedFile {
+ public:
+  explicit StreamedFile(const std::string& path) : file_(path) {}
+
+  void Add(const std::string& text) {
+    if (!problem_.empty()) return;
+    buffer_ += text;
+    if (buffer_.size() >= (std::size_t{64} << 10)) Flush();
+  }
+
+  // Empty when the file was written and named.
+  std::string Finish(bool force) {
+    Flush();
+    if (!problem_.empty()) return problem_;
+    try {
+      file_.Commit(force);
+    } catch (const FileError& e) {
+      problem_ = e.what();
+    }
+    return problem_;
+  }
+
+ private:
+  void Flush() {
+    if (problem_.empty()) {
+      try {
+        file_.Append(buffer_);
+      } catch (const FileError& e) {
+        problem_ = e.what();
       }
     }
-    file.Append(rows + SheetEnd());
-    file.Commit(options.force);
-  } catch (const FileError& e) {
-    return e.what();
+    buffer_.clear();
   }
-  return {};
-}
+
+  PendingFile file_;
+  std::string buffer_;
+  std::string problem_;
+};
+
+// The report and the review page, each record added as it comes.
+class BatchFiles {
+ public:
+  BatchFiles(const Options& options, std::size_t inputs) : options_(options) {
+    if (options.report) {
+      report_.emplace(*options.report);
+      report_->Add(ReportHead());
+    }
+    if (options.sheet) {
+      sheet_.emplace(*options.sheet);
+      sheet_->Add(SheetHead(inputs));
+      pageFolder_ = PageFolder(options);
+    }
+  }
+
+  void Add(const Record& record) {
+    if (report_) report_->Add(ReportEntry(record, count_ == 0));
+    if (sheet_) sheet_->Add(SheetRow(RecordValue(record), count_, pageFolder_));
+    ++count_;
+  }
+
+  // Writes the error lines of what could not be written; false then.
+  bool Finish(std::ostream& err) {
+    bool fine = true;
+    if (report_) {
+      report_->Add(ReportEnd(count_ == 0));
+      fine &= Told(*options_.report, report_->Finish(options_.force), err);
+    }
+    if (sheet_) {
+      sheet_->Add(SheetEnd());
+      fine &= Told(*options_.sheet, sheet_->Finish(options_.force), err);
+    }
+    return fine;
+  }
+
+  static fs::path PageFolder(const Options& options) {
+    std::error_code error;
+    const fs::path page(*options.sheet);
+    return fs::absolute(page.parent_path().empty() ? fs::path(".") : page.parent_path(), error).lexically_normal();
+  }
+
+ private:
+  static bool Told(const std::string& path, const std::string& problem, std::ostream& err) {
+    if (problem.empty()) return true;
+    err << "error: " << path << ": " << problem << "\n";
+    return false;
+  }
+
+  const Options& options_;
+  std::optional<StreamedFile> report_;
+  std::optional<StreamedFile> sheet_;
+  fs::path pageFolder_;
+  std::size_t count_ = 0;
+};
 
 // --sheet with --from-reports: the page of earlier runs, from their reports.
 int CombineReports(const Options& options, std::ostream& err) {
@@ -147,7 +220,7 @@ int CombineReports(const Options& options, std::ostream& err) {
     return kExitUsage;
   }
   int status = kExitAllDone;
-  std::vector<JsonValue> records;
+  std::vector<JsonValue> records;  // small beside a batch's photos: a few hundred bytes each
   for (const std::string& report : options.fromReports) {
     try {
       const std::vector<std::uint8_t> bytes = ReadInputFile(report);
@@ -161,9 +234,18 @@ int CombineReports(const Options& options, std::ostream& err) {
       status = kExitSomeFailed;
     }
   }
-  if (const std::string problem =
-          WriteSheet(options, records.size(), [&](std::size_t i) -> const JsonValue& { return records[i]; });
-      !problem.empty()) {
+  std::string problem;
+  try {
+    StreamedFile page(*options.sheet);
+    page.Add(SheetHead(records.size()));
+    const fs::path folder = BatchFiles::PageFolder(options);
+    for (std::size_t i = 0; i < records.size(); ++i) page.Add(SheetRow(records[i], i, folder));
+    page.Add(SheetEnd());
+    problem = page.Finish(options.force);
+  } catch (const FileError& e) {
+    problem = e.what();
+  }
+  if (!problem.empty()) {
     err << "error: " << *options.sheet << ": " << problem << "\n";
     return kExitSomeFailed;
   }
@@ -174,6 +256,12 @@ int CombineReports(const Options& options, std::ostream& err) {
 }  // namespace
 
 int Run(const Options& options, std::ostream& err, bool terminal, const std::atomic<bool>& stop) {
+  // Each input's buffers of a hundred kilobytes and more (file bytes, encoded
+  // outputs) are mapped and given back whole when freed. Left to itself the
+  // allocator raises this threshold after the first such free and carves
+  // them from the heap instead, where the small records that outlive each
+  // input pin the freed space: memory would then grow with the batch.
+  ::mallopt(M_MMAP_THRESHOLD, 128 << 10);
   if (!options.fromReports.empty()) return CombineReports(options, err);
   for (const auto check : {ReportProblem, SheetProblem, PrepareOutputFolder, PrepareThumbnailFolder}) {
     if (const std::string problem = check(options); !problem.empty()) {
@@ -188,28 +276,21 @@ int Run(const Options& options, std::ostream& err, bool terminal, const std::ato
     return kExitUsage;
   }
 
-  Progress progress(err, terminal, inputs.size());
-  const std::vector<Record> records = RunBatch(inputs, plans, options, progress, stop);
-  int status = progress.Failed() > 0 ? kExitSomeFailed : kExitAllDone;
+  // Planning a large batch builds maps of every path, freed by now; the heap
+  // they leave would otherwise stay resident under the photos' memory.
+  ::malloc_trim(0);
 
-  if (options.report) {
-    try {
-      const std::string json = ReportJson(records);
-      PendingFile file(*options.report, {reinterpret_cast<const std::uint8_t*>(json.data()), json.size()});
-      file.Commit(options.force);
-    } catch (const FileError& e) {
-      err << "error: " << *options.report << ": " << e.what() << "\n";
-      status = kExitSomeFailed;
-    }
+  std::optional<BatchFiles> files;
+  try {
+    files.emplace(options, inputs.size());
+  } catch (const FileError& e) {
+    err << "trelvik-cli: cannot write the report or review page: " << e.what() << "\n";
+    return kExitUsage;
   }
-  if (options.sheet) {
-    if (const std::string problem =
-            WriteSheet(options, records.size(), [&](std::size_t i) { return RecordValue(records[i]); });
-        !problem.empty()) {
-      err << "error: " << *options.sheet << ": " << problem << "\n";
-      status = kExitSomeFailed;
-    }
-  }
+  Progress progress(err, terminal, inputs.size());
+  RunBatch(inputs, plans, options, progress, stop, [&](Record&& record) { files->Add(record); });
+  int status = progress.Failed() > 0 ? kExitSomeFailed : kExitAllDone;
+  if (!files->Finish(err)) status = kExitSomeFailed;
   progress.Finish();
   return stop ? kExitInterrupted : status;
 }

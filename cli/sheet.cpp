@@ -255,8 +255,7 @@ std::string ThumbnailStem(const std::string& inputPath) {
 }
 
 JsonValue RecordValue(const Record& record) {
-  JsonValue report = ParseJson(ReportJson({record}));
-  return std::move(report.Find("records")->items.front());
+  return ParseJson(RecordJson(record));
 }
 
 std::vector<JsonValue> ReportRecords(const std::string& json) {
