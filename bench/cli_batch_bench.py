@@ -36,8 +36,10 @@ def png(width, height, rows):
 
 
 def generate(folder, count):
-    """Photos 240-400 wide, 300-480 high; each takes its rows from a shared
-    set of gradient rows at its own offset and step, so no two are alike."""
+    """Photos 240-392 wide, 300-480 high; each takes its rows from a shared
+    set of gradient rows at its own offset and step, so no two are alike.
+    The sizes repeat every 200 photos, so that the first 200 and all 2,000
+    hold the same sizes in the same neighbourhoods: only their number differs."""
     folder.mkdir(parents=True, exist_ok=True)
     base = []
     for y in range(256):
@@ -48,10 +50,11 @@ def generate(folder, count):
             row += bytes(((x + y) & 255, (220 if inside else 60) + (y & 31), (x * 3 + y) & 255))
         base.append(bytes(row))
     for i in range(count):
-        width = 240 + (i * 37) % 161
-        height = 300 + (i * 53) % 181
+        width = 240 + (i % 20) * 8
+        height = 300 + (i // 20 % 10) * 20
         offset = (i * 7) % 256
-        rows = [base[(offset + y * (1 + i % 3)) % 256][: width * 3] for y in range(height)]
+        step = 1 + (i // 200) % 3
+        rows = [base[(offset + y * step) % 256][: width * 3] for y in range(height)]
         (folder / f"photo{i:05d}.png").write_bytes(png(width, height, rows))
 
 
