@@ -106,10 +106,10 @@ std::string OutputOf(const JsonValue& record, std::string_view kind) {
 // A small picture in a cell, linked to the full file when there is one.
 std::string Picture(const std::string& thumb, const std::string& full, const std::string& alt,
                     const fs::path& pageFolder) {
-  if (thumb.empty()) return "<td class=pic><span class=none>&mdash;</span></td>";
+  if (thumb.empty()) return "<div class=pic><span class=none>&mdash;</span></div>";
   std::string img = "<img loading=lazy decoding=async src=\"" + Href(thumb, pageFolder) + "\" alt=\"" + Escape(alt) + "\">";
   if (!full.empty()) img = "<a href=\"" + Href(full, pageFolder) + "\">" + img + "</a>";
-  return "<td class=pic>" + img + "</td>";
+  return "<div class=pic>" + img + "</div>";
 }
 
 // The record's members that the columns do not show already, for instance
@@ -132,37 +132,39 @@ std::string Row(const JsonValue& record, std::size_t index, const fs::path& page
   const std::string before = NumberText(record, "score_before");
   const std::string after = NumberText(record, "score_after");
 
-  std::string classes;
-  if (failed) classes += "failed";
-  if (!warning.empty()) classes += classes.empty() ? "warned" : " warned";
-  std::string row = "<tr data-i=" + std::to_string(index);
-  if (!classes.empty()) row += " class=\"" + classes + "\"";
+  std::string classes = "row";
+  if (failed) classes += " failed";
+  if (!warning.empty()) classes += " warned";
+  std::string row = "<div data-i=" + std::to_string(index) + " class=\"" + classes + "\"";
   if (!after.empty()) row += " data-score=\"" + Escape(after) + "\"";
   if (!before.empty() && !after.empty()) {
     char gain[32];
     std::snprintf(gain, sizeof gain, "%.2f", std::strtod(before.c_str(), nullptr) - std::strtod(after.c_str(), nullptr));
     row += " data-gain=\"" + std::string(gain) + "\"";
   }
-  row += "><td class=n>" + std::to_string(index + 1) + "</td>";
-  row += "<td class=file><a href=\"" + Href(file, pageFolder) + "\">" + Escape(fs::path(file).filename().string()) +
-         "</a><div class=dir>" + Escape(fs::path(file).parent_path().string()) + "</div></td>";
+  row += "><div class=n>" + std::to_string(index + 1) + "</div>";
+  row += "<div class=file><a href=\"" + Href(file, pageFolder) + "\">" + Escape(fs::path(file).filename().string()) +
+         "</a><div class=dir>" + Escape(fs::path(file).parent_path().string()) + "</div></div>";
   row += Picture(thumb("input"), file, "photo with its axis", pageFolder);
   row += Picture(thumb("left"), OutputOf(record, "left"), "left result", pageFolder);
   row += Picture(thumb("right"), OutputOf(record, "right"), "right result", pageFolder);
 
   const auto value = [](const std::string& text) { return text.empty() ? std::string("&mdash;") : Escape(text); };
-  row += "<td class=values><dl><dt>angle</dt><dd>" + value(NumberText(record, "angle")) + "</dd><dt>shift</dt><dd>" +
+  row += "<div class=values><dl><dt>angle</dt><dd>" + value(NumberText(record, "angle")) + "</dd><dt>shift</dt><dd>" +
          value(NumberText(record, "shift")) + "</dd><dt>before</dt><dd>" + value(before) + "</dd><dt>after</dt><dd>" +
-         value(after) + "</dd></dl></td><td class=notes>";
+         value(after) + "</dd></dl></div><div class=notes>";
   if (failed) row += "<p class=error>" + Escape(error->kind == JsonValue::Kind::String ? error->text : Compact(*error)) + "</p>";
   if (!warning.empty()) row += "<p class=warning>" + Escape(warning) + "</p>";
   for (const auto& [name, member] : record.members) {
     if (Known(name) || member.IsNull()) continue;
     row += "<p><span class=k>" + Escape(name) + "</span> " + Escape(Compact(member)) + "</p>";
   }
-  return row + "</td></tr>\n";
+  return row + "</div></div>\n";
 }
 
+// Rows are grid boxes, not table rows: the browser lays out only those on
+// screen (content-visibility), so a page of thousands sorts and filters at
+// once.
 constexpr std::string_view kStyle = R"(
 :root{color-scheme:light;font:14px/1.35 system-ui,sans-serif;color:#1d2329;background:#f4f5f7}
 body{margin:0}
@@ -170,27 +172,29 @@ header{position:sticky;top:0;z-index:1;background:#263238;color:#eceff1;padding:
 header h1{font-size:17px;margin:0;font-weight:600}
 header select{font:inherit;padding:2px 4px}
 .counts span{margin-right:12px}
-table{border-collapse:collapse;margin:8px 16px;background:#fff}
-th,td{border-bottom:1px solid #dde1e5;padding:6px 8px;vertical-align:top;text-align:left}
-th{background:#eef0f2;font-weight:600;position:sticky;top:42px}
-td.n{color:#78828c;text-align:right}
-td.file{max-width:220px;overflow-wrap:anywhere}
-td.file .dir{color:#78828c;font-size:12px}
-td.pic{width:160px;height:160px;text-align:center;vertical-align:middle;background:#fafbfc}
-td.pic img{max-width:160px;max-height:160px;display:block;margin:auto}
+#sheet{margin:8px 16px;background:#fff;min-width:1100px}
+.head,.row{display:grid;grid-template-columns:36px 190px 176px 176px 176px 120px minmax(180px,1fr)}
+.head{background:#eef0f2;font-weight:600;position:sticky;top:42px;z-index:1}
+.head>div,.row>div{padding:6px 8px;border-bottom:1px solid #dde1e5}
+.row{content-visibility:auto;contain-intrinsic-size:auto 173px}
+.n{color:#78828c;text-align:right}
+.file{overflow-wrap:anywhere}
+.file .dir{color:#78828c;font-size:12px}
+.pic{height:160px;display:flex;align-items:center;justify-content:center;background:#fafbfc}
+.pic img{max-width:160px;max-height:160px;display:block}
 .none{color:#b0b8c0}
 dl{display:grid;grid-template-columns:auto auto;gap:0 10px;margin:0}
 dt{color:#78828c}dd{margin:0;font-variant-numeric:tabular-nums}
-td.notes{max-width:320px;overflow-wrap:anywhere}
-td.notes p{margin:0 0 4px}
+.notes{overflow-wrap:anywhere}
+.notes p{margin:0 0 4px}
 .k{color:#78828c}
 .error{color:#b3261e;font-weight:600}
 .warning{color:#8a5a00}
-tr.failed td.n{border-left:4px solid #b3261e}
-tr.warned td.n{border-left:4px solid #e0a000}
-table[data-show=failed] tbody tr:not(.failed),
-table[data-show=warned] tbody tr:not(.warned),
-table[data-show=either] tbody tr:not(.failed):not(.warned){display:none}
+.row.failed .n{box-shadow:inset 4px 0 #b3261e}
+.row.warned .n{box-shadow:inset 4px 0 #e0a000}
+#sheet[data-show=failed] .row:not(.failed),
+#sheet[data-show=warned] .row:not(.warned),
+#sheet[data-show=either] .row:not(.failed):not(.warned){display:none}
 )";
 
 // Sorting moves the rows that exist; filtering only sets one attribute that
@@ -198,8 +202,8 @@ table[data-show=either] tbody tr:not(.failed):not(.warned){display:none}
 constexpr std::string_view kScript = R"(
 (function () {
   var table = document.getElementById('sheet');
-  var body = table.tBodies[0];
-  var rows = Array.prototype.slice.call(body.rows);
+  var body = document.getElementById('rows');
+  var rows = Array.prototype.slice.call(body.children);
   function key(row, name) { var v = row.getAttribute('data-' + name); return v === null ? NaN : parseFloat(v); }
   function by(name, sign) {
     return function (a, b) {
@@ -287,8 +291,8 @@ std::string SheetHead(std::size_t inputs) {
           "<label>Show <select id=show><option value=all>all</option><option value=failed>failures</option>"
           "<option value=warned>warnings</option><option value=either>failures or warnings</option></select></label>"
           "<span id=shown></span></header>\n"
-          "<table id=sheet data-show=all><thead><tr><th>#</th><th>Input</th><th>Photo and axis</th><th>Left</th>"
-          "<th>Right</th><th>Values</th><th>Notes</th></tr></thead><tbody>\n";
+          "<div id=sheet data-show=all><div class=head><div>#</div><div>Input</div><div>Photo and axis</div>"
+          "<div>Left</div><div>Right</div><div>Values</div><div>Notes</div></div><div id=rows>\n";
   return page;
 }
 
@@ -296,6 +300,6 @@ std::string SheetRow(const JsonValue& record, std::size_t index, const fs::path&
   return Row(record, index, pageFolder);
 }
 
-std::string SheetEnd() { return "</tbody></table><script>" + std::string(kScript) + "</script></body></html>\n"; }
+std::string SheetEnd() { return "</div></div><script>" + std::string(kScript) + "</script></body></html>\n"; }
 
 }  // namespace cli

@@ -213,7 +213,7 @@ TEST_F(BatchRun, ReviewPagesOfShardsCombineIntoOnePageOfEveryInput) {
     args.insert(args.end(), {"--ext", "jpg", "-o", "out", "--shard", Numbered("", k, "/2"), "--sheet",
                              Numbered("s", k, ".html"), "--report", Numbered("r", k, ".json")});
     EXPECT_LE(Run(args).status, 1);
-    EXPECT_EQ(Count(Text(Path(Numbered("s", k, ".html"))), "<tr data-i="), 2u);
+    EXPECT_EQ(Count(Text(Path(Numbered("s", k, ".html"))), "<div data-i="), 2u);
   }
   const cli_test::CliRun combined = Run({"--sheet", "pages/all.html", "--from-reports", "r1.json", "r2.json"});
   EXPECT_EQ(combined.status, 2) << "the page's folder must exist";
@@ -221,8 +221,8 @@ TEST_F(BatchRun, ReviewPagesOfShardsCombineIntoOnePageOfEveryInput) {
   const cli_test::CliRun run = Run({"--sheet", "pages/all.html", "--from-reports", "r1.json", "r2.json"});
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string page = Text(Path("pages/all.html"));
-  EXPECT_EQ(Count(page, "<tr data-i="), 4u);
-  EXPECT_EQ(Count(page, "class=\"failed\""), 1u);
+  EXPECT_EQ(Count(page, "<div data-i="), 4u);
+  EXPECT_EQ(Count(page, "class=\"row failed\""), 1u);
   // Links lead from the page's folder to the pictures of both shards' runs.
   EXPECT_EQ(Count(page, "src=\"../s1_thumbs/") + Count(page, "src=\"../s2_thumbs/"), 9u);
   for (const char* link : {"href=\"../out/astronaut.left.jpg\"", "href=\"../camera.png\"", "src=\"../s2_thumbs/"}) {
@@ -235,7 +235,7 @@ TEST_F(BatchRun, ReviewPagesOfShardsCombineIntoOnePageOfEveryInput) {
   EXPECT_EQ(bad.status, 1);
   ASSERT_EQ(bad.ErrorLines().size(), 1u) << bad.err;
   EXPECT_EQ(bad.ErrorLines()[0].rfind("error: broken.json: not a report", 0), 0u);
-  EXPECT_EQ(Count(Text(Path("again.html")), "<tr data-i="), 2u);
+  EXPECT_EQ(Count(Text(Path("again.html")), "<div data-i="), 2u);
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ TEST(SheetRow, ShowsTheRecordEscapedWithItsStateForSortingAndFiltering) {
       R"({"file": "dir/<b>&x'.jpg", "angle": null, "score_before": null, "score_after": null, "outputs": [],
           "error": "cannot decode: <script>"})");
   const std::string failedRow = cli::SheetRow(failed, 4, "/work/pages");
-  EXPECT_NE(failedRow.find("data-i=4 class=\"failed\">"), std::string::npos) << failedRow;
+  EXPECT_NE(failedRow.find("data-i=4 class=\"row failed\">"), std::string::npos) << failedRow;
   EXPECT_NE(failedRow.find("&lt;b&gt;&amp;x&#39;.jpg"), std::string::npos) << failedRow;
   EXPECT_NE(failedRow.find("cannot decode: &lt;script&gt;"), std::string::npos) << failedRow;
   EXPECT_EQ(failedRow.find("<script>"), std::string::npos);
@@ -62,7 +62,7 @@ TEST(SheetRow, ShowsTheRecordEscapedWithItsStateForSortingAndFiltering) {
           "thumbnails": {"input": "/work/pages/t/1.input.jpg", "left": "/work/pages/t/1.left.jpg", "right": null}})");
   const std::string row = cli::SheetRow(warned, 0, "/work/pages");
   for (const char* part :
-       {"class=\"warned\"", "data-score=\"12.50\"", "data-gain=\"17.50\"", "two faces; the larger is used",
+       {"class=\"row warned\"", "data-score=\"12.50\"", "data-gain=\"17.50\"", "two faces; the larger is used",
         "axis_from</span> face", "{x: 10, y: 20}", "href=\"../photos/a%20b.jpg\"",
         "<a href=\"../out/a%20b.left.png\"><img loading=lazy decoding=async src=\"t/1.left.jpg\"",
         "src=\"t/1.input.jpg\""}) {

@@ -109,7 +109,7 @@ def evaluate(browser, session, expression):
 # Runs in the page: what is shown and in which order, and how long a change takes.
 PAGE_STATE = """
 (() => {
-  const rows = Array.from(document.querySelectorAll('#sheet tbody tr'));
+  const rows = Array.from(document.querySelectorAll('#rows > .row'));
   const visible = rows.filter(r => getComputedStyle(r).display !== 'none');
   return {
     rows: rows.length,
@@ -183,12 +183,6 @@ def main():
                 args.screenshot.parent.mkdir(parents=True, exist_ok=True)
                 args.screenshot.write_bytes(base64.b64decode(shot["data"]))
 
-            pictures = evaluate(browser, session, ALL_PICTURES)
-            if pictures["broken"]:
-                problems.append(f"{len(pictures['broken'])} pictures did not load, e.g. {pictures['broken'][:3]}")
-            if args.pictures is not None and pictures["count"] != args.pictures:
-                problems.append(f"{pictures['count']} pictures, expected {args.pictures}")
-
             timings["sort_ms"] = round(evaluate(browser, session, choose("order", "best")), 1)
             state = evaluate(browser, session, PAGE_STATE)
             scores = [s for s in state["scores"] if s is not None]
@@ -208,6 +202,14 @@ def main():
             evaluate(browser, session, choose("show", "all"))
             if len(evaluate(browser, session, PAGE_STATE)["visibleFailed"]) != args.rows:
                 problems.append("showing all did not bring every row back")
+            # Last: made eager, every picture is in memory, as a reader
+            # scrolling through the whole page would have them.
+            pictures = evaluate(browser, session, ALL_PICTURES)
+            if pictures["broken"]:
+                problems.append(f"{len(pictures['broken'])} pictures did not load, e.g. {pictures['broken'][:3]}")
+            if args.pictures is not None and pictures["count"] != args.pictures:
+                problems.append(f"{pictures['count']} pictures, expected {args.pictures}")
+
         finally:
             browser.close()
 
