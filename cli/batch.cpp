@@ -1,7 +1,5 @@
 #include "cli/batch.h"
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <map>
 #include <mutex>
@@ -29,9 +27,6 @@ std::vector<Record> RunBatch(const std::vector<Input>& inputs, const std::vector
       } else {
         record = ProcessInput(inputs[i], plans[i], options, stop);
       }
-      // What the input freed goes back to the system now, rather than staying
-      // resident as scattered free space that grows with the batch.
-      ::malloc_trim(0);
       progress.Done(record);
       if (!sink) {
         records[i] = std::move(record);
