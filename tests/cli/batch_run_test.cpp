@@ -199,10 +199,26 @@ TEST_F(BatchRun, FourShardsTogetherAreTheWholeBatchWithNoInputTwice) {
   EXPECT_EQ(Tree(Path("whole")).size(), 18u);
 }
 
-TEST_F(BatchRun, ShardOutsideItsRangeIsAUsageError) {
+TEST_F(BatchRun, BatchOptionsThatCannotWorkAreUsageErrors) {
   for (const std::string shard : {"0/4", "5/4", "1/0", "x/2", "2", "1/-2", "/3"}) {
     EXPECT_EQ(Run({"a.png", "--shard", shard}).status, 2) << shard;
   }
+  const std::vector<std::string> cases[] = {
+      {"--from-reports", "r.json"},                                // no page to make
+      {"a.png", "--sheet", "p.html", "--from-reports", "r.json"},  // inputs and reports
+      {"--sheet", "p.html"},                                       // neither
+      {"a.png", "--sheet", "nowhere/p.html"},                      // the page's folder is missing
+      {"a.png", "--sheet", "p.html", "--report", "p.html"},        // one file for both
+  };
+  std::ofstream(Path("r.json")) << "{\"records\": []}";
+  for (const auto& args : cases) {
+    const cli_test::CliRun run = Run(args);
+    EXPECT_EQ(run.status, 2) << args.back() << "\n" << run.err;
+    EXPECT_EQ(Count(run.err, "trelvik-cli: "), 1u) << run.err;
+  }
+  EXPECT_FALSE(fs::exists(Path("p.html")));
+  std::ofstream(Path("p_thumbs")) << "a file where the pictures would go";
+  EXPECT_EQ(Run({"a.png", "--sheet", "p.html"}).status, 2);
 }
 
 TEST_F(BatchRun, ReviewPagesOfShardsCombineIntoOnePageOfEveryInput) {
