@@ -292,7 +292,7 @@ int Run(const Options& options, std::ostream& err, bool terminal, const std::ato
   int status = progress.Failed() > 0 ? kExitSomeFailed : kExitAllDone;
   if (!files->Finish(err)) status = kExitSomeFailed;
   progress.Finish();
-  return stop ? kExitInterrupted : status;
+  return status;
 }
 
 }  // namespace cli

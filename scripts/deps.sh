@@ -20,6 +20,7 @@ TRELVIK_PKGS_BUILD=(
   libpng-dev
   libcli11-dev
   fonts-dejavu-core
+  help2man
 )
 
 # To run the program on a private X server and take a screenshot when there
@@ -41,6 +42,9 @@ TRELVIK_PKGS_TEST=(
   libopencv-imgproc-dev
   python3
   chromium
+  dpkg-dev
+  desktop-file-utils
+  groff-base
 )
 
 # To build the fuzz targets with libFuzzer (cmake -DTRELVIK_FUZZ=ON with clang++);

@@ -16,8 +16,9 @@
 
 #include "cli/json_value.h"
 #include "image/codecs/png_codec.h"
-#include "tests/cli/photo_fixtures.h"
 #include "tests/cli/run_cli.h"
+#include "tests/support/files.h"
+#include "tests/support/photos.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ class BatchRun : public testing::Test {
  protected:
   fs::path Path(const std::string& name) const { return folder_.Path() / name; }
   void CopyPhoto(const std::string& name, const std::string& as) {
-    fs::copy_file(cli_test::DataDir() / name, Path(as));
+    fs::copy_file(image::testing::PhotoDir() / name, Path(as));
   }
   cli_test::CliRun Run(const std::vector<std::string>& args) const { return cli_test::RunCli(args, folder_.Path()); }
 
@@ -137,8 +138,8 @@ TEST_F(BatchRun, OutputFolderThatIsAFileIsOneUsageErrorBeforeAnyInput) {
 TEST_F(BatchRun, AWriteFailingMidwayFailsThatInputAloneAndLeavesNothingBehind) {
   // The large photo's results pass the limit, the small one's stay far below.
   CopyPhoto("astronaut.png", "large.png");
-  image::Surface small = cli_test::CoordinatePhoto(40, 48);
-  cli_test::WriteBytes(Path("small.png"), image::EncodePng(small));
+  image::Surface small = image::testing::CoordinatePhoto(40, 48);
+  image::testing::WriteBytes(Path("small.png"), image::EncodePng(small));
   fs::create_directory(Path("out"));
   const cli_test::CliRun run =
       RunWithFileLimit({"large.png", "small.png", "-o", "out", "--modified", "--report", "r.json", "-j", "2"},
@@ -161,9 +162,9 @@ TEST_F(BatchRun, FourShardsTogetherAreTheWholeBatchWithNoInputTwice) {
   fs::create_directory(Path("photos"));
   const char* const photos[] = {"astronaut.png", "chelsea.png", "camera.png"};
   for (int i = 0; i < 9; ++i) {
-    fs::copy_file(cli_test::DataDir() / photos[i % 3], Path("photos") / Numbered("p", i, ".png"));
+    fs::copy_file(image::testing::PhotoDir() / photos[i % 3], Path("photos") / Numbered("p", i, ".png"));
   }
-  fs::copy_file(cli_test::DataDir() / "corrupt.jpg", Path("photos/z-corrupt.jpg"));
+  fs::copy_file(image::testing::PhotoDir() / "corrupt.jpg", Path("photos/z-corrupt.jpg"));
   const std::vector<std::string> common{"photos", "--ext", "jpg", "--rotate", "3", "--slide", "-4", "-j", "1"};
 
   auto whole = common;
