@@ -44,6 +44,7 @@ TRELVIK_PKGS_TEST=(
   libopencv-imgproc-dev
   time
   python3
+  chromium
   dpkg-dev
   desktop-file-utils
   groff-base
