@@ -40,6 +40,9 @@ TRELVIK_PKGS_TEST=(
   libbenchmark-dev
   libopencv-imgproc-dev
   python3
+  # The end-to-end suite runs part of its cases under a window manager.
+  openbox
+  wmctrl
 )
 
 # To build the fuzz targets with libFuzzer (cmake -DTRELVIK_FUZZ=ON with clang++);

@@ -536,39 +536,45 @@ def case_demo(s):
     s.wait_screen(demo_showing_problem(s), 3, "after Ctrl+F9 on the main window: the demo window")
 
     # Watch the slideshow: one run of screenshots per picture shown.
-    runs = []  # [index or box, first time, last time]
+    runs = []  # [index, first time, last time]
     odd = []
+    w, h = s.screen.width, s.screen.height
     deadline = time.monotonic() + 9
     while time.monotonic() < deadline:
         s.ensure_running()
         t0 = time.monotonic()
-        shot = s.shot()
+        data = s.screen.grab_raw()
         t = (t0 + time.monotonic()) / 2
-        box = sm.bounding_box(shot, sm.BUTTON_FACE)
-        index = classify_demo(box)
+        index = demo_index(data, w, h)
         if index is None:
+            box = sm.raw_bounding_box(data, w, h, sm.BUTTON_FACE)
             odd.append((t, box))
             # A frame caught mid-repaint passes; the same odd sight for a
             # quarter of a second does not.
             same = [o for o in odd if o[1] == box and t - o[0] <= 0.25]
             if len(same) >= 3 and t - same[0][0] >= 0.2:
-                path = s.save(shot, "unknown-demo-picture")
+                path = s.save(s.shot(), "unknown-demo-picture")
                 seen = "no picture at all" if box is None else f"something at {box} of no demo picture's size"
                 raise CheckFailed(f"the demo window shows {seen}; expected one of the pictures sized "
                                   f"{sm.DEMO_PICTURES}, centred and clipped to the screen (screenshot {path})")
             continue
+        if runs and runs[-1][0] == index:
+            runs[-1][2] = t
+            continue
+        box = sm.raw_bounding_box(data, w, h, sm.BUTTON_FACE)
         margins = (box.x, sm.SCREEN_W - box.right, box.y, sm.SCREEN_H - (box.y + box.h))
         if abs(margins[0] - margins[1]) > 1 or abs(margins[2] - margins[3]) > 1:
-            path = s.save(shot, f"demo-picture-{index}")
+            path = s.save(s.shot(), f"demo-picture-{index}")
             raise CheckFailed(f"demo picture {index} ({sm.DEMO_PICTURES[index][0]}x{sm.DEMO_PICTURES[index][1]}) "
                               f"is not centred: bounding box {box}, margins left/right {margins[0]}/{margins[1]}, "
                               f"top/bottom {margins[2]}/{margins[3]} (screenshot {path})")
-        if runs and runs[-1][0] == index:
-            runs[-1][2] = t
-        else:
-            runs.append([index, t, t])
-            if len(runs) == 7:
-                break
+        runs.append([index, t, t])
+        if len(runs) == 7:
+            break
+    # What the window showed before its first picture (its look before the
+    # slideshow's first step) is not part of the order.
+    while runs and runs[0][0] != 0:
+        runs.pop(0)
     order = [r[0] for r in runs]
     if order[:6] != [0, 1, 2, 3, 4, 0]:
         raise CheckFailed(f"slideshow order: expected pictures 0,1,2,3,4,0 (by their sizes), seen {order}")
@@ -626,13 +632,17 @@ def case_demo_timing(s):
     s.op.key("ctrl+F9")
     pressed = time.monotonic()
     changes = []  # (index, seconds after the key)
-    while time.monotonic() - pressed < 6.5 and len(changes) < 6:
+    while time.monotonic() - pressed < 6.5 and len([c for c in changes if c[0] == 0]) < 2:
         s.ensure_running()
         data = s.screen.grab_raw()
         t = time.monotonic() - pressed
         index = demo_index(data, w, h)
         if index is not None and (not changes or changes[-1][0] != index):
             changes.append((index, t))
+    # The window may flash its look from before the slideshow's first step
+    # (the pictures as the last pass left them) as it is put on the screen.
+    stale = [round(t, 3) for i, t in changes[:next((k for k, c in enumerate(changes) if c[0] == 0), 0)]]
+    changes = changes[len(stale):]
     order = [i for i, _ in changes]
     if order[:6] != [0, 1, 2, 3, 4, 0]:
         s.save(s.shot(), "slideshow-order")
@@ -663,7 +673,7 @@ def case_demo_timing(s):
         raise CheckFailed(f"the main window with the pictures it had before the switch came back {seen} of "
                           f"Ctrl+F9 on the demo window; expected within 1.3 s (screenshot {path})")
     s.timings = {"first picture": first, "return": took}
-    return (f"DemoPic(0) after {first:.3f} s; steps {', '.join(f'{v:.3f}' for v in steps)} s; "
+    return (f"DemoPic(0) after {first:.3f} s{f' (before it the earlier look at {stale} s)' if stale else ''}; steps {', '.join(f'{v:.3f}' for v in steps)} s; "
             f"main window with its pictures back after {took:.3f} s")
 
 

@@ -68,7 +68,7 @@ class PictureBox::View : public QWidget {
   }
 
   // The second press of a double-click is a double-click, not another Click:
-  // a double-click on the panel slides it once.
+  // a double-click raises one Click.
   void mouseDoubleClickEvent(QMouseEvent* event) override {
     pressed_ = false;
     event->accept();
