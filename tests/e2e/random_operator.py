@@ -183,16 +183,11 @@ class RandomOperator:
         if kind == "placeholder":
             combo = self.rng.choice(["ctrl+F1", "ctrl+F4", "ctrl+Return"])
             self.op.key(combo)
-            # The box shows as a change of the screen; its title is read once it settled.
-            if not wait_until(lambda: True if self.raw() != data else None, ANSWER_WITHIN, 0.005):
+            if not wait_until(lambda: self.op.visible_windows(MESSAGE_TITLE) or None, ANSWER_WITHIN):
                 raise Failure(f"{combo}: no message box within {ANSWER_WITHIN:g} s")
-            self.settle()
-            if not self.op.visible_windows(MESSAGE_TITLE):
-                raise Failure(f"{combo}: the screen changed, but no window titled \"Trelvik\" is open")
             self.op.key("Return")
-            self.settle()
-            if self.op.visible_windows(MESSAGE_TITLE):
-                raise Failure(f"{combo}: the message box was still open after Return")
+            if wait_until(lambda: None if self.op.visible_windows(MESSAGE_TITLE) else True, ANSWER_WITHIN) is None:
+                raise Failure(f"{combo}: the message box was still open {ANSWER_WITHIN:g} s after Return")
             return f"{combo} and dismiss its box"
         if kind == "to demo":
             self.op.key("ctrl+F9")
