@@ -19,7 +19,10 @@ TRELVIK_PKGS_BUILD=(
   libjpeg62-turbo-dev
   libpng-dev
   libcli11-dev
+  libopencv-objdetect-dev
+  opencv-data
   fonts-dejavu-core
+  help2man
 )
 
 # To run the program on a private X server and take a screenshot when there
@@ -39,7 +42,11 @@ TRELVIK_PKGS_TEST=(
   libgmock-dev
   libbenchmark-dev
   libopencv-imgproc-dev
+  time
   python3
+  dpkg-dev
+  desktop-file-utils
+  groff-base
   # The end-to-end suite runs part of its cases under a window manager.
   openbox
   wmctrl
