@@ -48,6 +48,9 @@ TRELVIK_PKGS_TEST=(
   dpkg-dev
   desktop-file-utils
   groff-base
+  # The end-to-end suite runs part of its cases under a window manager.
+  openbox
+  wmctrl
 )
 
 # To build the fuzz targets with libFuzzer (cmake -DTRELVIK_FUZZ=ON with clang++);
