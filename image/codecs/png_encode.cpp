@@ -1,0 +1,136 @@
+// PNG writing of our own over libdeflate. Measured on portraits and their
+// composites against the other filter and level choices (see
+// bench/cli_vs_opencv.sh): the Up filter alone gives smaller files than
+// Sub, Paeth or a per-row choice at every deflate level, costs one subtraction
+// per byte, and libdeflate's level 2 compresses it smaller than zlib's default
+// level in a fraction of its time.
+#include <libdeflate.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "image/codecs/png_codec.h"
+
+namespace image {
+namespace {
+
+constexpr int kDeflateLevel = 2;
+constexpr std::uint8_t kFilterNone = 0;
+constexpr std::uint8_t kFilterUp = 2;
+// A chunk's length is a 31-bit number; IDAT data is split into chunks of this.
+constexpr std::size_t kMaxChunk = std::size_t{1} << 30;
+
+struct CompressorDeleter {
+  void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+};
+using Compressor = std::unique_ptr<libdeflate_compressor, CompressorDeleter>;
+
+Compressor MakeCompressor() {
+  Compressor compressor(libdeflate_alloc_compressor(kDeflateLevel));
+  if (!compressor) throw std::runtime_error("cannot encode PNG: out of memory");
+  return compressor;
+}
+
+std::vector<std::uint8_t> ZlibCompress(libdeflate_compressor* compressor, const std::uint8_t* data,
+                                       std::size_t size) {
+  std::vector<std::uint8_t> out(libdeflate_zlib_compress_bound(compressor, size));
+  const std::size_t written = libdeflate_zlib_compress(compressor, data, size, out.data(), out.size());
+  if (written == 0) throw std::runtime_error("cannot encode PNG: compression failed");
+  out.resize(written);
+  return out;
+}
+
+void PutU32(std::vector<std::uint8_t>& out, std::uint32_t value) {
+  for (const int shift : {24, 16, 8, 0}) out.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
+void PutChunk(std::vector<std::uint8_t>& out, const char (&type)[5], const std::uint8_t* data, std::size_t size) {
+  PutU32(out, static_cast<std::uint32_t>(size));
+  const std::size_t typeAt = out.size();
+  out.resize(typeAt + 4 + size);
+  std::memcpy(out.data() + typeAt, type, 4);
+  if (size > 0) std::memcpy(out.data() + typeAt + 4, data, size);
+  PutU32(out, libdeflate_crc32(0, out.data() + typeAt, 4 + size));
+}
+
+// Each row as filter byte + RGB bytes, filtered with Up (the first with
+// None, as it has no row above). The conversion from stored pixels and the
+// filter are one pass.
+std::vector<std::uint8_t> FilteredRows(const Surface& surface) {
+  const auto width = static_cast<std::size_t>(surface.Width());
+  const std::size_t rowBytes = 1 + width * 3;
+  std::vector<std::uint8_t> out(rowBytes * static_cast<std::size_t>(surface.Height()));
+  for (int y = 0; y < surface.Height(); ++y) {
+    std::uint8_t* o = out.data() + rowBytes * static_cast<std::size_t>(y);
+    const Pixel* row = surface.Row(y);
+    if (y == 0) {
+      *o++ = kFilterNone;
+      for (std::size_t x = 0; x < width; ++x) {
+        *o++ = static_cast<std::uint8_t>(row[x] >> 16);
+        *o++ = static_cast<std::uint8_t>(row[x] >> 8);
+        *o++ = static_cast<std::uint8_t>(row[x]);
+      }
+      continue;
+    }
+    const Pixel* above = surface.Row(y - 1);
+    *o++ = kFilterUp;
+    for (std::size_t x = 0; x < width; ++x) {
+      *o++ = static_cast<std::uint8_t>((row[x] >> 16) - (above[x] >> 16));
+      *o++ = static_cast<std::uint8_t>((row[x] >> 8) - (above[x] >> 8));
+      *o++ = static_cast<std::uint8_t>(row[x] - above[x]);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> EncodePng(const Surface& surface, std::span<const std::uint8_t> iccProfile) {
+  if (surface.Empty()) throw std::runtime_error("cannot encode PNG: empty picture");
+  // Width and height are 31-bit numbers in the header.
+  if (static_cast<std::uint64_t>(surface.Width()) * 3 + 1 > std::numeric_limits<std::int32_t>::max()) {
+    throw std::runtime_error("cannot encode PNG: picture too wide");
+  }
+  const Compressor compressor = MakeCompressor();
+  std::vector<std::uint8_t> idat;
+  {
+    const std::vector<std::uint8_t> rows = FilteredRows(surface);
+    idat = ZlibCompress(compressor.get(), rows.data(), rows.size());
+  }
+
+  std::vector<std::uint8_t> out;
+  out.reserve(idat.size() + iccProfile.size() + 128);
+  constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  out.resize(sizeof kSignature);
+  std::memcpy(out.data(), kSignature, sizeof kSignature);
+
+  std::vector<std::uint8_t> header;
+  PutU32(header, static_cast<std::uint32_t>(surface.Width()));
+  PutU32(header, static_cast<std::uint32_t>(surface.Height()));
+  // 8 bits, colour (type 2), deflate, adaptive filtering, not interlaced.
+  for (const int field : {8, 2, 0, 0, 0}) header.push_back(static_cast<std::uint8_t>(field));
+  PutChunk(out, "IHDR", header.data(), header.size());
+
+  if (!iccProfile.empty()) {
+    // A profile name (Latin-1, 1-79 bytes), a zero, method 0, the profile deflated.
+    static constexpr char kName[] = "ICC profile";
+    const std::vector<std::uint8_t> packed = ZlibCompress(compressor.get(), iccProfile.data(), iccProfile.size());
+    std::vector<std::uint8_t> iccp(sizeof kName + 1 + packed.size());
+    std::copy(kName, kName + sizeof kName, iccp.begin());  // with its terminating zero
+    iccp[sizeof kName] = 0;
+    std::copy(packed.begin(), packed.end(), iccp.begin() + sizeof kName + 1);
+    if (iccp.size() < kMaxChunk) PutChunk(out, "iCCP", iccp.data(), iccp.size());
+  }
+
+  for (std::size_t at = 0; at < idat.size(); at += kMaxChunk) {
+    PutChunk(out, "IDAT", idat.data() + at, std::min(kMaxChunk, idat.size() - at));
+  }
+  PutChunk(out, "IEND", nullptr, 0);
+  return out;
+}
+
+}  // namespace image
