@@ -3,6 +3,7 @@
 #include <cmath>
 #include <exception>
 #include <new>
+#include <span>
 #include <utility>
 
 #include "cli/file_io.h"
@@ -54,9 +55,12 @@ Turn ChooseTurn(const image::Surface& photo, const Options& options) {
   return {std::round(static_cast<double>(axis->angle) * 10) / 10, axis->shift};
 }
 
-std::vector<std::uint8_t> Encode(const image::Surface& surface, const Options& options) {
-  if (options.ext == "png") return image::EncodePng(surface);
-  return image::EncodeJpeg(surface, options.quality);
+// Outputs carry the input's colour profile, so that a colour-managed viewer
+// shows them in the same colours.
+std::vector<std::uint8_t> Encode(const image::Surface& surface, std::span<const std::uint8_t> iccProfile,
+                                 const Options& options) {
+  if (options.ext == "png") return image::EncodePng(surface, iccProfile);
+  return image::EncodeJpeg(surface, options.quality, false, iccProfile);
 }
 
 std::optional<double> Score(const image::Surface& surface) {
@@ -73,7 +77,9 @@ void Run(const Input& input, const Plan& plan, const Options& options, const std
   } catch (const FileError& e) {
     throw JobError(std::string("cannot read: ") + e.what());
   }
-  const image::Surface photo = image::DecodeImage(bytes, options.MaxPixels());
+  // Upright, as the camera's orientation tag says.
+  const image::DecodedImage decoded = image::DecodePhoto(bytes, options.MaxPixels());
+  const image::Surface& photo = decoded.surface;
   bytes = {};
 
   const Turn turn = ChooseTurn(photo, options);
@@ -94,7 +100,7 @@ void Run(const Input& input, const Plan& plan, const Options& options, const std
             : image::MirrorResult(modified, output.kind == OutputKind::Left ? image::Side::Left : image::Side::Right,
                                   options.fill);
     try {
-      pending.emplace_back(output.path, Encode(picture, options));
+      pending.emplace_back(output.path, Encode(picture, decoded.iccProfile, options));
     } catch (const FileError& e) {
       throw JobError(output.path.string() + ": " + e.what());
     }

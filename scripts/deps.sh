@@ -18,6 +18,7 @@ TRELVIK_PKGS_BUILD=(
   libgl-dev
   libjpeg62-turbo-dev
   libpng-dev
+  libdeflate-dev
   libcli11-dev
   fonts-dejavu-core
 )
@@ -39,6 +40,7 @@ TRELVIK_PKGS_TEST=(
   libgmock-dev
   libbenchmark-dev
   libopencv-imgproc-dev
+  libopencv-imgcodecs-dev
   python3
 )
 

@@ -4,7 +4,10 @@
 #include <array>
 #include <cstdio>
 #include <string>
+#include <utility>
 
+#include "image/codecs/exif_orientation.h"
+#include "image/codecs/png_metadata.h"
 #include "image/codecs/png_codec.h"
 
 namespace image {
@@ -41,22 +44,31 @@ ImageFormat SniffFormat(std::span<const std::uint8_t> data) {
   return ImageFormat::Unknown;
 }
 
-Surface DecodeImage(std::span<const std::uint8_t> data, std::uint64_t maxPixels) {
+DecodedImage DecodePhoto(std::span<const std::uint8_t> data, std::uint64_t maxPixels) {
+  PhotoMetadata metadata;
+  Surface stored;
   switch (SniffFormat(data)) {
     case ImageFormat::Jpeg: {
       const JpegInfo info = ReadJpegInfo(data);
       CheckSize(static_cast<std::uint64_t>(info.width), static_cast<std::uint64_t>(info.height), maxPixels);
-      return DecodeJpeg(data, maxPixels);
+      stored = DecodeJpeg(data, maxPixels, metadata);
+      return {ApplyOrientation(std::move(stored), metadata.orientation), std::move(metadata.iccProfile)};
     }
     case ImageFormat::Png: {
       const PngInfo info = ReadPngInfo(data);
       CheckSize(static_cast<std::uint64_t>(info.width), static_cast<std::uint64_t>(info.height), maxPixels);
-      return DecodePng(data, maxPixels);
+      stored = DecodePng(data, maxPixels);
+      metadata = ReadPngMetadata(data);
+      return {ApplyOrientation(std::move(stored), metadata.orientation), std::move(metadata.iccProfile)};
     }
     case ImageFormat::Unknown:
       break;
   }
   throw DecodeError(data.empty() ? "empty file" : "not a JPEG or PNG picture");
+}
+
+Surface DecodeImage(std::span<const std::uint8_t> data, std::uint64_t maxPixels) {
+  return DecodePhoto(data, maxPixels).surface;
 }
 
 }  // namespace image

@@ -6,6 +6,9 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <vector>
+
+#include "image/codecs/exif_orientation.h"
 
 #include "image/core/surface.h"
 
@@ -23,13 +26,24 @@ struct JpegInfo {
   int components = 0;
 };
 
-// Grey pictures decode to colour. Throws DecodeError with a readable reason.
+// What a photo's file says about its pixels besides them.
+struct PhotoMetadata {
+  Orientation orientation = Orientation::Upright;
+  std::vector<std::uint8_t> iccProfile;  // empty when the file has none
+};
+
+// Grey pictures decode to colour, and so do CMYK and YCCK ones (either the
+// plain or the inverted form that Adobe software writes). Throws DecodeError
+// with a readable reason.
 // Pictures of more than maxPixels are refused from their header, before any
 // pixel memory is reserved. The default is far beyond any picture the program
 // carries and small enough that a forged header cannot make it reserve
 // gigabytes before the first scan line fails.
 inline constexpr std::uint64_t kDefaultMaxJpegPixels = std::uint64_t{1} << 26;
 Surface DecodeJpeg(std::span<const std::uint8_t> data, std::uint64_t maxPixels = kDefaultMaxJpegPixels);
+// The same, also reading the EXIF orientation (not applied) and the ICC
+// profile. A damaged tag or profile is left out, never an error.
+Surface DecodeJpeg(std::span<const std::uint8_t> data, std::uint64_t maxPixels, PhotoMetadata& metadata);
 JpegInfo ReadJpegInfo(std::span<const std::uint8_t> data);
 
 }  // namespace image

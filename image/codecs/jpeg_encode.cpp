@@ -111,13 +111,16 @@ constexpr J_COLOR_SPACE kPixelOrder =
 
 }  // namespace
 
-std::vector<std::uint8_t> EncodeJpeg(const Surface& surface, int quality, bool progressive) {
+std::vector<std::uint8_t> EncodeJpeg(const Surface& surface, int quality, bool progressive,
+                                     std::span<const std::uint8_t> iccProfile) {
   if (surface.Empty()) throw EncodeError("cannot encode JPEG: empty picture");
   if (surface.Width() > JPEG_MAX_DIMENSION || surface.Height() > JPEG_MAX_DIMENSION) {
     throw EncodeError("cannot encode JPEG: picture wider or taller than " +
                       std::to_string(JPEG_MAX_DIMENSION) + " pixels");
   }
   if (quality < 1 || quality > 100) throw EncodeError("cannot encode JPEG: quality out of 1..100");
+  // 255 segments of at most 65519 profile bytes each.
+  if (iccProfile.size() > std::size_t{255} * 65519) throw EncodeError("cannot encode JPEG: ICC profile too large");
 
   Compressor compressor;
   compressor.Reserve(64 * 1024);
@@ -137,6 +140,13 @@ std::vector<std::uint8_t> EncodeJpeg(const Surface& surface, int quality, bool p
     if (progressive) jpeg_simple_progression(&cinfo);
     jpeg_start_compress(&cinfo, TRUE);
   });
+  if (!iccProfile.empty()) {
+    const JOCTET* const profile = iccProfile.data();
+    const auto profileSize = static_cast<unsigned int>(iccProfile.size());
+    compressor.Run([profile, profileSize](jpeg_compress_struct& cinfo) {
+      jpeg_write_icc_profile(&cinfo, profile, profileSize);
+    });
+  }
   const Pixel* const firstRow = surface.Row(0);
   const std::ptrdiff_t stride = surface.Stride();
   compressor.Run([firstRow, stride](jpeg_compress_struct& cinfo) {
