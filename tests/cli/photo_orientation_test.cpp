@@ -1,0 +1,143 @@
+// Photos stored sideways with an EXIF orientation tag: the tag is read safely
+// in both byte orders, applied when decoding JPEG and PNG, and left alone by
+// the window's own decoding of its built-in pictures.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "image/codecs/decode_image.h"
+#include "image/codecs/exif_orientation.h"
+#include "image/codecs/jpeg_decode.h"
+#include "image/codecs/jpeg_encode.h"
+#include "image/codecs/png_codec.h"
+#include "tests/cli/photo_fixtures.h"
+#include "tests/cli/photo_metadata_builders.h"
+
+namespace {
+
+using cli_test::Bytes;
+using image::Orientation;
+constexpr std::uint64_t kNoLimit = std::uint64_t{1} << 40;
+
+// The tag's meaning, one pixel at a time: where the upright picture's pixel
+// (x, y) is found in the stored one.
+image::Surface OrientLiterally(const image::Surface& stored, int value) {
+  const int w = stored.Width(), h = stored.Height();
+  const bool swapped = value >= 5;
+  image::Surface upright(swapped ? h : w, swapped ? w : h);
+  for (int y = 0; y < upright.Height(); ++y) {
+    for (int x = 0; x < upright.Width(); ++x) {
+      int sx = x, sy = y;
+      switch (value) {
+        case 2: sx = w - 1 - x; break;
+        case 3: sx = w - 1 - x; sy = h - 1 - y; break;
+        case 4: sy = h - 1 - y; break;
+        case 5: sx = y; sy = x; break;
+        case 6: sx = y; sy = h - 1 - x; break;  // the top row was the left column, read upwards
+        case 7: sx = w - 1 - y; sy = h - 1 - x; break;
+        case 8: sx = w - 1 - y; sy = x; break;  // the top row was the right column, read downwards
+        default: break;
+      }
+      upright.SetPixel(x, y, stored.GetPixel(sx, sy));
+    }
+  }
+  return upright;
+}
+
+// How a camera stores the upright picture under each tag: turned the other way.
+image::Surface StoredAs(const image::Surface& upright, int value) {
+  const int inverse = value == 6 ? 8 : value == 8 ? 6 : value;
+  return OrientLiterally(upright, inverse);
+}
+
+TEST(ExifOrientation, EveryValueIsReadInBothByteOrders) {
+  for (const bool bigEndian : {false, true}) {
+    for (int value = 1; value <= 8; ++value) {
+      EXPECT_EQ(image::ReadExifOrientation(cli_test::ExifWithOrientation(value, bigEndian)),
+                static_cast<Orientation>(value))
+          << value << (bigEndian ? " big-endian" : " little-endian");
+    }
+  }
+}
+
+TEST(ExifOrientation, DamagedStructuresCountAsUpright) {
+  const Bytes good = cli_test::ExifWithOrientation(6, true);
+  const auto with = [&](std::size_t at, std::uint8_t value) {
+    Bytes bytes = good;
+    bytes[at] = value;
+    return bytes;
+  };
+  const struct {
+    const char* what;
+    Bytes tiff;
+  } cases[] = {
+      {"empty", {}},
+      {"header only", Bytes(good.begin(), good.begin() + 8)},
+      {"cut inside the orientation entry", Bytes(good.begin(), good.begin() + 30)},
+      {"unknown byte order", with(0, 'X')},
+      {"not 42", with(3, 43)},
+      {"directory beyond the end", with(4, 0x7F)},
+      {"directory offset at the very end", with(7, static_cast<std::uint8_t>(good.size()))},
+      {"no entries", with(9, 0)},
+      {"value 0", with(31, 0)},
+      {"value 9", with(31, 9)},
+      {"value of type LONG", with(25, 4)},
+      {"two values", with(29, 2)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(image::ReadExifOrientation(c.tiff), Orientation::Upright) << c.what;
+  }
+  EXPECT_EQ(image::ReadExifOrientation(good), Orientation::TurnedRight);
+}
+
+TEST(ExifOrientation, ApplyingMatchesTheTagsMeaningPixelForPixel) {
+  // Wider than a tile and not a multiple of one, so that partial tiles count.
+  const image::Surface stored = cli_test::CoordinatePhoto(131, 70);
+  for (int value = 1; value <= 8; ++value) {
+    EXPECT_EQ(image::ApplyOrientation(stored, static_cast<Orientation>(value)), OrientLiterally(stored, value))
+        << value;
+  }
+  EXPECT_TRUE(image::ApplyOrientation(image::Surface(), Orientation::TurnedLeft).Empty());
+  EXPECT_EQ(image::ApplyOrientation(cli_test::CoordinatePhoto(1, 5), Orientation::TurnedRight),
+            OrientLiterally(cli_test::CoordinatePhoto(1, 5), 6));
+}
+
+TEST(ExifOrientation, EightStoredFormsOfOnePngDecodeToTheSameUprightPicture) {
+  const image::Surface upright = cli_test::CoordinatePhoto(37, 22);
+  for (int value = 1; value <= 8; ++value) {
+    const Bytes png = cli_test::WithExifChunk(image::EncodePng(StoredAs(upright, value)),
+                                              cli_test::ExifWithOrientation(value, value % 2 == 0));
+    EXPECT_EQ(image::DecodeImage(png, kNoLimit), upright) << value;
+  }
+}
+
+TEST(ExifOrientation, JpegsAreTurnedAfterDecodingAndTheWindowsDecodingIgnoresTheTag) {
+  const image::Surface stored = cli_test::CoordinatePhoto(48, 32);
+  const Bytes plain = image::EncodeJpeg(stored, 90);
+  const image::Surface decoded = image::DecodeImage(plain, kNoLimit);
+  for (int value = 1; value <= 8; ++value) {
+    const Bytes tagged = cli_test::WithExifSegment(plain, cli_test::ExifWithOrientation(value, value < 5));
+    EXPECT_EQ(image::DecodeImage(tagged, kNoLimit), OrientLiterally(decoded, value)) << value;
+    // The built-in pictures carry no tag; the window's decoding stays as it was.
+    EXPECT_EQ(image::DecodeJpeg(tagged), decoded) << value;
+  }
+}
+
+TEST(ExifOrientation, TheFirstExifSegmentCountsAndOtherApp1SegmentsAreSkipped) {
+  const image::Surface stored = cli_test::CoordinatePhoto(16, 8);
+  const Bytes plain = image::EncodeJpeg(stored, 90);
+  // Another APP1 segment (an XMP packet starts "http:/") before the Exif one:
+  // an empty Exif segment is put first and its name overwritten.
+  Bytes withXmp = cli_test::WithExifSegment(
+      cli_test::WithExifSegment(plain, cli_test::ExifWithOrientation(3, false)), {});
+  const char kXmp[] = "http:/";
+  std::copy(kXmp, kXmp + 6, withXmp.begin() + 6);  // after SOI, marker and length
+  const Bytes twoTags = cli_test::WithExifSegment(
+      cli_test::WithExifSegment(plain, cli_test::ExifWithOrientation(3, false)),
+      cli_test::ExifWithOrientation(6, true));
+  const image::Surface decoded = image::DecodeImage(plain, kNoLimit);
+  EXPECT_EQ(image::DecodeImage(withXmp, kNoLimit), OrientLiterally(decoded, 3));
+  EXPECT_EQ(image::DecodeImage(twoTags, kNoLimit), OrientLiterally(decoded, 6));
+}
+
+}  // namespace
