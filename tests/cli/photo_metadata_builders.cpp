@@ -89,6 +89,37 @@ Bytes WithExifChunk(const Bytes& png, const Bytes& tiff) {
   return out;
 }
 
+// The tag's meaning, one pixel at a time: where the upright picture's pixel
+// (x, y) is found in the stored one.
+image::Surface OrientLiterally(const image::Surface& stored, int value) {
+  const int w = stored.Width(), h = stored.Height();
+  const bool swapped = value >= 5;
+  image::Surface upright(swapped ? h : w, swapped ? w : h);
+  for (int y = 0; y < upright.Height(); ++y) {
+    for (int x = 0; x < upright.Width(); ++x) {
+      int sx = x, sy = y;
+      switch (value) {
+        case 2: sx = w - 1 - x; break;
+        case 3: sx = w - 1 - x; sy = h - 1 - y; break;
+        case 4: sy = h - 1 - y; break;
+        case 5: sx = y; sy = x; break;
+        case 6: sx = y; sy = h - 1 - x; break;  // the top row was the left column, read upwards
+        case 7: sx = w - 1 - y; sy = h - 1 - x; break;
+        case 8: sx = w - 1 - y; sy = x; break;  // the top row was the right column, read downwards
+        default: break;
+      }
+      upright.SetPixel(x, y, stored.GetPixel(sx, sy));
+    }
+  }
+  return upright;
+}
+
+// How a camera stores the upright picture under each tag: turned the other way.
+image::Surface StoredAs(const image::Surface& upright, int value) {
+  const int inverse = value == 6 ? 8 : value == 8 ? 6 : value;
+  return OrientLiterally(upright, inverse);
+}
+
 Bytes CmykJpeg(const image::Surface& picture, InkForm form) {
   const auto width = static_cast<std::size_t>(picture.Width());
   std::vector<std::uint8_t> inks(width * static_cast<std::size_t>(picture.Height()) * 4);

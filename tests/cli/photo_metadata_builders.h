@@ -19,6 +19,12 @@ Bytes WithExifSegment(const Bytes& jpeg, const Bytes& tiff);
 // The PNG with an eXIf chunk carrying `tiff` after its header chunk.
 Bytes WithExifChunk(const Bytes& png, const Bytes& tiff);
 
+// The meaning of orientation tag `value` (1 to 8), one pixel at a time: the
+// upright picture for a stored one.
+image::Surface OrientLiterally(const image::Surface& stored, int value);
+// How a camera stores an upright picture under tag `value`: turned back.
+image::Surface StoredAs(const image::Surface& upright, int value);
+
 enum class InkForm {
   AdobeCmyk,  // APP14 segment, inverted inks, as Adobe software writes them
   AdobeYcck,  // the same, colour-transformed
