@@ -5,6 +5,7 @@
 
 #include <jpeglib.h>
 
+#include "image/codecs/icc_profile.h"
 #include "image/codecs/jpeg_errors.h"
 
 #include <algorithm>
@@ -113,7 +114,8 @@ Orientation ReadOrientation(const jpeg_decompress_struct& cinfo) {
 
 // A profile too large for one segment is split over several APP2 segments,
 // each "ICC_PROFILE\0", its number (from 1) and the count. Every number from
-// 1 to the count must be there once, or the profile is left out.
+// 1 to the count must be there once and the whole must look like a
+// profile, or it is left out.
 std::vector<std::uint8_t> ReadIccProfile(const jpeg_decompress_struct& cinfo) {
   static constexpr std::uint8_t kIcc[] = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0};
   constexpr std::size_t kHeader = sizeof kIcc + 2;
@@ -134,6 +136,7 @@ std::vector<std::uint8_t> ReadIccProfile(const jpeg_decompress_struct& cinfo) {
     if (parts[i] == nullptr) return {};
     profile.insert(profile.end(), parts[i]->data + kHeader, parts[i]->data + parts[i]->data_length);
   }
+  if (!LooksLikeIccProfile(profile)) return {};
   return profile;
 }
 

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <memory>
 
+#include "image/codecs/icc_profile.h"
+
 namespace image {
 namespace {
 
@@ -49,7 +51,9 @@ std::vector<std::uint8_t> ReadIccp(std::span<const std::uint8_t> chunk) {
   if (nameLength == 0 || nameLength == scan || nameLength + 2 > chunk.size() || chunk[nameLength + 1] != 0) {
     return {};
   }
-  return Inflate(chunk.subspan(nameLength + 2));
+  std::vector<std::uint8_t> profile = Inflate(chunk.subspan(nameLength + 2));
+  if (!LooksLikeIccProfile(profile)) return {};
+  return profile;
 }
 
 }  // namespace

@@ -16,11 +16,16 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 constexpr std::uint64_t kNoLimit = std::uint64_t{1} << 40;
 
-// Not a real profile: its bytes are only carried, never interpreted.
+// Random bytes under a profile's header (its size, "acsp" at byte 36, no
+// tags): the bytes are only carried, never interpreted.
 Bytes MadeUpProfile(std::size_t size) {
   std::mt19937 random(static_cast<unsigned>(size));
   Bytes profile(size);
   for (std::uint8_t& b : profile) b = static_cast<std::uint8_t>(random());
+  for (int i = 0; i < 4; ++i) profile[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(size >> (24 - 8 * i));
+  const char kSignature[] = "acsp";
+  std::copy(kSignature, kSignature + 4, profile.begin() + 36);
+  std::fill(profile.begin() + 128, profile.begin() + 132, 0);
   return profile;
 }
 
@@ -51,6 +56,34 @@ TEST(IccProfile, ACamerasProfileIsReadAndCarriedOn) {
   EXPECT_EQ(profile[2] << 8 | profile[3], 3144);
   EXPECT_EQ(std::string(profile.begin() + 36, profile.begin() + 40), "acsp");
   EXPECT_EQ(image::DecodePhoto(image::EncodePng(decoded.surface, profile), kNoLimit).iccProfile, profile);
+}
+
+TEST(IccProfile, BytesThatAreNotAProfileAreLeftOut) {
+  const image::Surface photo = cli_test::CoordinatePhoto(24, 16);
+  const Bytes good = MadeUpProfile(3000);
+  const auto with = [&](std::size_t at, std::uint8_t value) {
+    Bytes bytes = good;
+    bytes[at] = value;
+    return bytes;
+  };
+  const struct {
+    const char* what;
+    Bytes profile;
+  } cases[] = {
+      {"too short for a header", Bytes(good.begin(), good.begin() + 100)},
+      {"declared size too large", with(3, static_cast<std::uint8_t>(good[3] + 1))},
+      {"cut short", Bytes(good.begin(), good.end() - 1)},
+      {"no signature", with(36, 'x')},
+      {"more tags than bytes", with(130, 1)},
+  };
+  for (const auto& c : cases) {
+    for (const bool png : {false, true}) {
+      const Bytes bytes = png ? image::EncodePng(photo, c.profile) : image::EncodeJpeg(photo, 90, false, c.profile);
+      const image::DecodedImage decoded = image::DecodePhoto(bytes, kNoLimit);
+      EXPECT_TRUE(decoded.iccProfile.empty()) << c.what << (png ? " PNG" : " JPEG");
+      EXPECT_EQ(decoded.surface.Width(), 24) << c.what;
+    }
+  }
 }
 
 TEST(IccProfile, AnIncompleteSplitProfileIsLeftOutAndThePhotoStillDecodes) {
