@@ -35,12 +35,20 @@ Compressor MakeCompressor() {
   return compressor;
 }
 
-std::vector<std::uint8_t> ZlibCompress(libdeflate_compressor* compressor, const std::uint8_t* data,
-                                       std::size_t size) {
-  std::vector<std::uint8_t> out(libdeflate_zlib_compress_bound(compressor, size));
-  const std::size_t written = libdeflate_zlib_compress(compressor, data, size, out.data(), out.size());
-  if (written == 0) throw std::runtime_error("cannot encode PNG: compression failed");
-  out.resize(written);
+// Working buffers are as large as the picture and written whole before they
+// are read: left uncleared, they cost no pass over fresh memory.
+struct Buffer {
+  std::unique_ptr<std::uint8_t[]> bytes;
+  std::size_t size = 0;
+  const std::uint8_t* begin() const { return bytes.get(); }
+  const std::uint8_t* end() const { return bytes.get() + size; }
+};
+
+Buffer ZlibCompress(libdeflate_compressor* compressor, const std::uint8_t* data, std::size_t size) {
+  const std::size_t bound = libdeflate_zlib_compress_bound(compressor, size);
+  Buffer out{std::make_unique_for_overwrite<std::uint8_t[]>(bound), 0};
+  out.size = libdeflate_zlib_compress(compressor, data, size, out.bytes.get(), bound);
+  if (out.size == 0) throw std::runtime_error("cannot encode PNG: compression failed");
   return out;
 }
 
@@ -51,21 +59,23 @@ void PutU32(std::vector<std::uint8_t>& out, std::uint32_t value) {
 void PutChunk(std::vector<std::uint8_t>& out, const char (&type)[5], const std::uint8_t* data, std::size_t size) {
   PutU32(out, static_cast<std::uint32_t>(size));
   const std::size_t typeAt = out.size();
-  out.resize(typeAt + 4 + size);
+  out.resize(typeAt + 4);
   std::memcpy(out.data() + typeAt, type, 4);
-  if (size > 0) std::memcpy(out.data() + typeAt + 4, data, size);
+  // Appended, not resized and copied over: the data is most of the file.
+  if (size > 0) out.insert(out.end(), data, data + size);
   PutU32(out, libdeflate_crc32(0, out.data() + typeAt, 4 + size));
 }
 
 // Each row as filter byte + RGB bytes, filtered with Up (the first with
 // None, as it has no row above). The conversion from stored pixels and the
 // filter are one pass.
-std::vector<std::uint8_t> FilteredRows(const Surface& surface) {
+Buffer FilteredRows(const Surface& surface) {
   const auto width = static_cast<std::size_t>(surface.Width());
   const std::size_t rowBytes = 1 + width * 3;
-  std::vector<std::uint8_t> out(rowBytes * static_cast<std::size_t>(surface.Height()));
+  const std::size_t size = rowBytes * static_cast<std::size_t>(surface.Height());
+  Buffer out{std::make_unique_for_overwrite<std::uint8_t[]>(size), size};
   for (int y = 0; y < surface.Height(); ++y) {
-    std::uint8_t* o = out.data() + rowBytes * static_cast<std::size_t>(y);
+    std::uint8_t* o = out.bytes.get() + rowBytes * static_cast<std::size_t>(y);
     const Pixel* row = surface.Row(y);
     if (y == 0) {
       *o++ = kFilterNone;
@@ -96,14 +106,14 @@ std::vector<std::uint8_t> EncodePng(const Surface& surface, std::span<const std:
     throw std::runtime_error("cannot encode PNG: picture too wide");
   }
   const Compressor compressor = MakeCompressor();
-  std::vector<std::uint8_t> idat;
+  Buffer idat;
   {
-    const std::vector<std::uint8_t> rows = FilteredRows(surface);
-    idat = ZlibCompress(compressor.get(), rows.data(), rows.size());
+    const Buffer rows = FilteredRows(surface);
+    idat = ZlibCompress(compressor.get(), rows.bytes.get(), rows.size);
   }
 
   std::vector<std::uint8_t> out;
-  out.reserve(idat.size() + iccProfile.size() + 128);
+  out.reserve(idat.size + iccProfile.size() + 128);
   constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   out.resize(sizeof kSignature);
   std::memcpy(out.data(), kSignature, sizeof kSignature);
@@ -118,16 +128,16 @@ std::vector<std::uint8_t> EncodePng(const Surface& surface, std::span<const std:
   if (!iccProfile.empty()) {
     // A profile name (Latin-1, 1-79 bytes), a zero, method 0, the profile deflated.
     static constexpr char kName[] = "ICC profile";
-    const std::vector<std::uint8_t> packed = ZlibCompress(compressor.get(), iccProfile.data(), iccProfile.size());
-    std::vector<std::uint8_t> iccp(sizeof kName + 1 + packed.size());
+    const Buffer packed = ZlibCompress(compressor.get(), iccProfile.data(), iccProfile.size());
+    std::vector<std::uint8_t> iccp(sizeof kName + 1 + packed.size);
     std::copy(kName, kName + sizeof kName, iccp.begin());  // with its terminating zero
     iccp[sizeof kName] = 0;
     std::copy(packed.begin(), packed.end(), iccp.begin() + sizeof kName + 1);
     if (iccp.size() < kMaxChunk) PutChunk(out, "iCCP", iccp.data(), iccp.size());
   }
 
-  for (std::size_t at = 0; at < idat.size(); at += kMaxChunk) {
-    PutChunk(out, "IDAT", idat.data() + at, std::min(kMaxChunk, idat.size() - at));
+  for (std::size_t at = 0; at < idat.size; at += kMaxChunk) {
+    PutChunk(out, "IDAT", idat.bytes.get() + at, std::min(kMaxChunk, idat.size - at));
   }
   PutChunk(out, "IEND", nullptr, 0);
   return out;
