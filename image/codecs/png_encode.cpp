@@ -7,6 +7,7 @@
 #include <libdeflate.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -66,32 +67,36 @@ void PutChunk(std::vector<std::uint8_t>& out, const char (&type)[5], const std::
   PutU32(out, libdeflate_crc32(0, out.data() + typeAt, 4 + size));
 }
 
+// a - b in each byte of the words at once, modulo 256.
+constexpr std::uint32_t BytewiseDifference(std::uint32_t a, std::uint32_t b) {
+  constexpr std::uint32_t kHigh = 0x80808080u;
+  return ((a | kHigh) - (b & ~kHigh)) ^ ((a ^ ~b) & kHigh);
+}
+
+// A word whose first three bytes in memory are the pixel's red, green and blue.
+inline std::uint32_t RgbInMemoryOrder(std::uint32_t pixel) {
+  if constexpr (std::endian::native == std::endian::little) return __builtin_bswap32(pixel) >> 8;
+  return pixel << 8;
+}
+
 // Each row as filter byte + RGB bytes, filtered with Up (the first with
 // None, as it has no row above). The conversion from stored pixels and the
-// filter are one pass.
+// filter are one pass, a pixel at a time: its three bytes are stored as a
+// word, whose fourth byte the next pixel (or the next row's filter byte, or
+// one spare byte at the end) overwrites.
 Buffer FilteredRows(const Surface& surface) {
   const auto width = static_cast<std::size_t>(surface.Width());
   const std::size_t rowBytes = 1 + width * 3;
   const std::size_t size = rowBytes * static_cast<std::size_t>(surface.Height());
-  Buffer out{std::make_unique_for_overwrite<std::uint8_t[]>(size), size};
+  Buffer out{std::make_unique_for_overwrite<std::uint8_t[]>(size + 1), size};
   for (int y = 0; y < surface.Height(); ++y) {
     std::uint8_t* o = out.bytes.get() + rowBytes * static_cast<std::size_t>(y);
-    const Pixel* row = surface.Row(y);
-    if (y == 0) {
-      *o++ = kFilterNone;
-      for (std::size_t x = 0; x < width; ++x) {
-        *o++ = static_cast<std::uint8_t>(row[x] >> 16);
-        *o++ = static_cast<std::uint8_t>(row[x] >> 8);
-        *o++ = static_cast<std::uint8_t>(row[x]);
-      }
-      continue;
-    }
-    const Pixel* above = surface.Row(y - 1);
-    *o++ = kFilterUp;
-    for (std::size_t x = 0; x < width; ++x) {
-      *o++ = static_cast<std::uint8_t>((row[x] >> 16) - (above[x] >> 16));
-      *o++ = static_cast<std::uint8_t>((row[x] >> 8) - (above[x] >> 8));
-      *o++ = static_cast<std::uint8_t>(row[x] - above[x]);
+    const Pixel* const row = surface.Row(y);
+    const Pixel* const above = y > 0 ? surface.Row(y - 1) : nullptr;
+    *o++ = above != nullptr ? kFilterUp : kFilterNone;
+    for (std::size_t x = 0; x < width; ++x, o += 3) {
+      const std::uint32_t value = RgbInMemoryOrder(above != nullptr ? BytewiseDifference(row[x], above[x]) : row[x]);
+      std::memcpy(o, &value, sizeof value);
     }
   }
   return out;
