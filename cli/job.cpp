@@ -87,7 +87,9 @@ void Run(const Input& input, const Plan& plan, const Options& options, const std
   record.shift = turn.shift;
   const image::Surface modified = image::DrawModifiedPhoto(photo, static_cast<float>(turn.angle), turn.shift);
   record.scoreBefore = Score(photo);
-  record.scoreAfter = Score(modified);
+  // Neither turned nor shifted, the modified photo is mostly the photo itself:
+  // the same pixels have the same score, and comparing costs far less.
+  record.scoreAfter = modified == photo ? record.scoreBefore : Score(modified);
 
   // Everything is encoded and written aside first; names are given only when
   // all outputs of the input are complete.
