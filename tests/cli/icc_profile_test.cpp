@@ -55,7 +55,9 @@ TEST(IccProfile, ACamerasProfileIsReadAndCarriedOn) {
   // A profile starts with its own size and has "acsp" at byte 36.
   EXPECT_EQ(profile[2] << 8 | profile[3], 3144);
   EXPECT_EQ(std::string(profile.begin() + 36, profile.begin() + 40), "acsp");
-  EXPECT_EQ(image::DecodePhoto(image::EncodePng(decoded.surface, profile), kNoLimit).iccProfile, profile);
+  const image::Surface small = cli_test::CoordinatePhoto(8, 8);
+  EXPECT_EQ(image::DecodePhoto(image::EncodePng(small, profile), kNoLimit).iccProfile, profile);
+  EXPECT_EQ(image::DecodePhoto(image::EncodeJpeg(small, 90, false, profile), kNoLimit).iccProfile, profile);
 }
 
 TEST(IccProfile, BytesThatAreNotAProfileAreLeftOut) {
