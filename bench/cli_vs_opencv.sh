@@ -8,7 +8,8 @@
 # Two sets: the free photos of tests/cli/data, and a larger one generated here
 # by scaling and tiling them (12 photos of 2 to 12 megapixels, JPEG and PNG).
 #
-#   bench/cli_vs_opencv.sh [BUILD_DIR] [ROUNDS]
+#   bench/cli_vs_opencv.sh [BUILD_DIR] [ROUNDS] [SETS]
+# SETS: "free large" (the default), "free" or "large".
 # BUILD_DIR (default: build) configured with -DTRELVIK_BENCH=ON, with the
 # targets trelvik-cli and trelvik_opencv_composites built. Needs ImageMagick.
 set -euo pipefail
@@ -16,6 +17,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 build="${1:-build}"
 rounds="${2:-3}"
+sets="${3:-free large}"
 cli="$build/cli/trelvik-cli"
 opencv="$build/bench/trelvik_opencv_composites"
 quality=90
@@ -81,7 +83,7 @@ compare() {
 }
 
 echo "Both composites of every photo, one thread, fastest of $rounds alternating rounds; JPEG at quality $quality."
-for set in free large; do
+for set in $sets; do
   for ext in png jpg; do
     compare "$set" "$ext"
   done
