@@ -21,6 +21,7 @@ TRELVIK_PKGS_BUILD=(
   libdeflate-dev
   libcli11-dev
   fonts-dejavu-core
+  help2man
 )
 
 # To run the program on a private X server and take a screenshot when there
@@ -42,6 +43,9 @@ TRELVIK_PKGS_TEST=(
   libopencv-imgproc-dev
   libopencv-imgcodecs-dev
   python3
+  dpkg-dev
+  desktop-file-utils
+  groff-base
 )
 
 # To build the fuzz targets with libFuzzer (cmake -DTRELVIK_FUZZ=ON with clang++);

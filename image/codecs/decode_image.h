@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "image/codecs/jpeg_decode.h"
+#include "image/codecs/codec_error.h"
 #include "image/core/surface.h"
 
 namespace image {
@@ -22,7 +22,7 @@ struct DecodedImage {
 
 // Grey and CMYK pictures come out as colour, turned upright as their EXIF
 // orientation says. Pictures of more than maxPixels pixels are refused from
-// their header, before any pixel memory is reserved. Throws DecodeError with a
+// their header, before any pixel memory is reserved. Throws CodecError with a
 // reason fit for a one-line message.
 DecodedImage DecodePhoto(std::span<const std::uint8_t> data, std::uint64_t maxPixels);
 // The same, pixels only.

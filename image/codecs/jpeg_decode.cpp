@@ -56,7 +56,7 @@ class Decompressor {
   template <typename Step>
   void Run(const Step& step) {
     if (!Guarded(step)) {
-      throw DecodeError(std::string("cannot decode JPEG: ") + errors_.message);
+      throw CodecError(std::string("cannot decode JPEG: ") + errors_.message);
     }
   }
 
@@ -79,10 +79,10 @@ constexpr int kIccMarker = JPEG_APP0 + 2;
 
 void OpenAndReadHeader(Decompressor& decompressor, std::span<const std::uint8_t> data, bool keepMetadata = false) {
   if (data.empty()) {
-    throw DecodeError("cannot decode JPEG: no data");
+    throw CodecError("cannot decode JPEG: no data");
   }
   if (data.size() > std::numeric_limits<unsigned long>::max()) {
-    throw DecodeError("cannot decode JPEG: data too large");
+    throw CodecError("cannot decode JPEG: data too large");
   }
   const auto* const bytes = data.data();
   const auto size = static_cast<unsigned long>(data.size());
@@ -207,12 +207,7 @@ Surface Decode(std::span<const std::uint8_t> data, std::uint64_t maxPixels, Phot
   OpenAndReadHeader(decompressor, data, metadata != nullptr);
 
   const jpeg_decompress_struct& header = decompressor.Info();
-  const std::uint64_t pixels = std::uint64_t{header.image_width} * header.image_height;
-  if (header.image_width == 0 || header.image_height == 0 || pixels > maxPixels) {
-    throw DecodeError("cannot decode JPEG: unreasonable picture size " +
-                      std::to_string(header.image_width) + " x " +
-                      std::to_string(header.image_height));
-  }
+  CheckPixelLimit(header.image_width, header.image_height, maxPixels);
 
   if (metadata != nullptr) {
     metadata->orientation = ReadOrientation(header);

@@ -4,20 +4,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <stdexcept>
-#include <string>
 #include <vector>
 
+#include "image/codecs/codec_error.h"
 #include "image/codecs/exif_orientation.h"
-
+#include "image/codecs/pixel_limit.h"
 #include "image/core/surface.h"
 
 namespace image {
-
-class DecodeError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 struct JpegInfo {
   int width = 0;
@@ -33,14 +27,10 @@ struct PhotoMetadata {
 };
 
 // Grey pictures decode to colour, and so do CMYK and YCCK ones (either the
-// plain or the inverted form that Adobe software writes). Throws DecodeError
-// with a readable reason.
-// Pictures of more than maxPixels are refused from their header, before any
-// pixel memory is reserved. The default is far beyond any picture the program
-// carries and small enough that a forged header cannot make it reserve
-// gigabytes before the first scan line fails.
-inline constexpr std::uint64_t kDefaultMaxJpegPixels = std::uint64_t{1} << 26;
-Surface DecodeJpeg(std::span<const std::uint8_t> data, std::uint64_t maxPixels = kDefaultMaxJpegPixels);
+// plain or the inverted form that Adobe software writes). Throws CodecError
+// with a readable reason. Pictures of more than maxPixels are refused from
+// their header, before any pixel memory is reserved.
+Surface DecodeJpeg(std::span<const std::uint8_t> data, std::uint64_t maxPixels = kDefaultMaxPixels);
 // The same, also reading the EXIF orientation (not applied) and the ICC
 // profile. A damaged tag or profile is left out, never an error.
 Surface DecodeJpeg(std::span<const std::uint8_t> data, std::uint64_t maxPixels, PhotoMetadata& metadata);

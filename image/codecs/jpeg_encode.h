@@ -3,21 +3,16 @@
 // chroma, optimised Huffman tables.
 #include <cstdint>
 #include <span>
-#include <stdexcept>
 #include <vector>
 
+#include "image/codecs/codec_error.h"
 #include "image/core/surface.h"
 
 namespace image {
 
-class EncodeError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
 // quality 1 (smallest) to 100 (best); the ICC colour profile, when one is
-// given, goes into APP2 segments. Throws EncodeError.
-std::vector<std::uint8_t> EncodeJpeg(const Surface& surface, int quality, bool progressive = false,
+// given, goes into APP2 segments. Throws CodecError.
+std::vector<std::uint8_t> EncodeJpeg(const Surface& surface, int quality,
                                      std::span<const std::uint8_t> iccProfile = {});
 
 }  // namespace image

@@ -11,7 +11,6 @@
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <stdexcept>
 #include <string>
 
 #include "image/codecs/png_codec.h"
@@ -32,7 +31,7 @@ using Compressor = std::unique_ptr<libdeflate_compressor, CompressorDeleter>;
 
 Compressor MakeCompressor() {
   Compressor compressor(libdeflate_alloc_compressor(kDeflateLevel));
-  if (!compressor) throw std::runtime_error("cannot encode PNG: out of memory");
+  if (!compressor) throw CodecError("cannot encode PNG: out of memory");
   return compressor;
 }
 
@@ -49,7 +48,7 @@ Buffer ZlibCompress(libdeflate_compressor* compressor, const std::uint8_t* data,
   const std::size_t bound = libdeflate_zlib_compress_bound(compressor, size);
   Buffer out{std::make_unique_for_overwrite<std::uint8_t[]>(bound), 0};
   out.size = libdeflate_zlib_compress(compressor, data, size, out.bytes.get(), bound);
-  if (out.size == 0) throw std::runtime_error("cannot encode PNG: compression failed");
+  if (out.size == 0) throw CodecError("cannot encode PNG: compression failed");
   return out;
 }
 
@@ -105,10 +104,10 @@ Buffer FilteredRows(const Surface& surface) {
 }  // namespace
 
 std::vector<std::uint8_t> EncodePng(const Surface& surface, std::span<const std::uint8_t> iccProfile) {
-  if (surface.Empty()) throw std::runtime_error("cannot encode PNG: empty picture");
+  if (surface.Empty()) throw CodecError("cannot encode PNG: empty picture");
   // Width and height are 31-bit numbers in the header.
   if (static_cast<std::uint64_t>(surface.Width()) * 3 + 1 > std::numeric_limits<std::int32_t>::max()) {
-    throw std::runtime_error("cannot encode PNG: picture too wide");
+    throw CodecError("cannot encode PNG: picture too wide");
   }
   const Compressor compressor = MakeCompressor();
   Buffer idat;

@@ -12,7 +12,7 @@
 #include <iostream>
 #include <thread>
 
-#include "image/core/numeric.h"
+#include "ui/toolkit/runtime_error.h"
 #include "ui/toolkit/fonts.h"
 #include "ui/toolkit/form.h"
 #include "ui/toolkit/look.h"
@@ -127,10 +127,7 @@ bool Application::HasDisplay() const {
 }
 
 void Application::ReportFatal(const std::exception& error) {
-  if (const auto* runtime = dynamic_cast<const image::RuntimeError*>(&error)) {
-    ReportFatal("run-time error " + std::to_string(runtime->Number()) + ": " + runtime->what());
-  }
-  ReportFatal(std::string(error.what()));
+  ReportFatal(RunTimeErrorReport(error));
 }
 
 void Application::ReportFatal(const std::string& message) {

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "image/core/numeric.h"
+#include "ui/toolkit/runtime_error.h"
 #include "ui/toolkit/application.h"
 #include "ui/toolkit/form.h"
 #include "ui/toolkit/twips.h"
@@ -10,7 +10,7 @@
 namespace toolkit {
 
 QWidget* Control::Widget() const {
-  if (widget_.isNull()) throw image::RuntimeError(91, "Object variable not set (" + name_ + " is not loaded)");
+  if (widget_.isNull()) throw RuntimeError(91, "Object variable not set (" + name_ + " is not loaded)");
   return widget_.data();
 }
 
