@@ -20,6 +20,8 @@ TRELVIK_PKGS_BUILD=(
   libpng-dev
   libdeflate-dev
   libcli11-dev
+  libopencv-objdetect-dev
+  opencv-data
   fonts-dejavu-core
   help2man
 )
@@ -42,6 +44,7 @@ TRELVIK_PKGS_TEST=(
   libbenchmark-dev
   libopencv-imgproc-dev
   libopencv-imgcodecs-dev
+  time
   python3
   dpkg-dev
   desktop-file-utils
