@@ -7,6 +7,7 @@
 #include <numbers>
 #include <exception>
 #include <new>
+#include <span>
 #include <utility>
 
 #include "cli/file_io.h"
@@ -153,9 +154,12 @@ FaceRecord FaceRecordOf(const image::Face& face) {
   return r;
 }
 
-std::vector<std::uint8_t> Encode(const image::Surface& surface, const Options& options) {
-  if (options.ext == "png") return image::EncodePng(surface);
-  return image::EncodeJpeg(surface, options.quality);
+// Outputs carry the input's colour profile, so that a colour-managed viewer
+// shows them in the same colours.
+std::vector<std::uint8_t> Encode(const image::Surface& surface, std::span<const std::uint8_t> iccProfile,
+                                 const Options& options) {
+  if (options.ext == "png") return image::EncodePng(surface, iccProfile);
+  return image::EncodeJpeg(surface, options.quality, iccProfile);
 }
 
 std::optional<double> Score(const image::Surface& surface) {
@@ -274,7 +278,9 @@ void Run(const Input& input, const Plan& plan, const Options& options, const std
   } catch (const FileError& e) {
     throw JobError(std::string("cannot read: ") + e.what());
   }
-  const image::Surface photo = image::DecodeImage(bytes, options.MaxPixels());
+  // Upright, as the camera's orientation tag says.
+  const image::DecodedImage decoded = image::DecodePhoto(bytes, options.MaxPixels());
+  const image::Surface& photo = decoded.surface;
   bytes = {};
 
   const std::vector<AxisChoice> choices = ChooseAxes(photo, options, record);
@@ -324,7 +330,7 @@ void Run(const Input& input, const Plan& plan, const Options& options, const std
       const std::filesystem::path path =
           numbered ? FaceOutputPath(output.path, static_cast<int>(k) + 1) : output.path;
       try {
-        pending.emplace_back(path, Encode(picture, options));
+        pending.emplace_back(path, Encode(picture, decoded.iccProfile, options));
         owners.push_back(&target);
       } catch (const FileError& e) {
         throw JobError(path.string() + ": " + e.what());

@@ -18,6 +18,7 @@ TRELVIK_PKGS_BUILD=(
   libgl-dev
   libjpeg62-turbo-dev
   libpng-dev
+  libdeflate-dev
   libcli11-dev
   libopencv-objdetect-dev
   opencv-data
@@ -42,6 +43,7 @@ TRELVIK_PKGS_TEST=(
   libgmock-dev
   libbenchmark-dev
   libopencv-imgproc-dev
+  libopencv-imgcodecs-dev
   time
   python3
   chromium
