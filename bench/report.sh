@@ -2,8 +2,9 @@
 # Every performance target in one run: the update against the library warp and
 # the copy of four surfaces, instructions per update, scroll-to-paint, start-up
 # and resident memory against a bare Qt window, the face finder and the --auto
-# batch. Builds nothing: pass the build
-# folder (default: build) configured with -DTRELVIK_BENCH=ON and built.
+# batch, trelvik-cli against the same job done with OpenCV. Builds nothing:
+# pass the build folder (default: build) configured with -DTRELVIK_BENCH=ON
+# and built.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
@@ -39,3 +40,7 @@ taskset -c 0 "$build/bench/trelvik_face_bench" --benchmark_repetitions=5 --bench
 echo
 echo "=== bench/face_batch.sh $build"
 bench/face_batch.sh "$build"
+
+echo
+echo "=== bench/cli_vs_opencv.sh $build"
+bench/cli_vs_opencv.sh "$build"

@@ -18,6 +18,7 @@ TRELVIK_PKGS_BUILD=(
   libgl-dev
   libjpeg62-turbo-dev
   libpng-dev
+  libdeflate-dev
   libcli11-dev
   libopencv-objdetect-dev
   opencv-data
@@ -42,11 +43,16 @@ TRELVIK_PKGS_TEST=(
   libgmock-dev
   libbenchmark-dev
   libopencv-imgproc-dev
+  libopencv-imgcodecs-dev
   time
   python3
+  chromium
   dpkg-dev
   desktop-file-utils
   groff-base
+  # The end-to-end suite runs part of its cases under a window manager.
+  openbox
+  wmctrl
 )
 
 # To build the fuzz targets with libFuzzer (cmake -DTRELVIK_FUZZ=ON with clang++);

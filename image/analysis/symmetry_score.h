@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "image/core/pixel_allocator.h"
 #include "image/core/surface.h"
 
 namespace image {
@@ -53,7 +54,9 @@ class GreyPlane {
 
  private:
   int width_, height_, factor_;
-  std::vector<float> values_;
+  // A full-size plane is as large as a photo: it lives where the pixels do,
+  // which spares a page fault per 4 KiB on first touch.
+  std::vector<float, PixelAllocator<float>> values_;
 };
 
 // Luma of each pixel; pure white is a gap.

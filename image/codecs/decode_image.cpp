@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "image/codecs/jpeg_decode.h"
 #include "image/codecs/png_codec.h"
+#include "image/codecs/png_metadata.h"
 
 namespace image {
 namespace {
@@ -25,16 +27,25 @@ ImageFormat SniffFormat(std::span<const std::uint8_t> data) {
   return ImageFormat::Unknown;
 }
 
-Surface DecodeImage(std::span<const std::uint8_t> data, std::uint64_t maxPixels) {
+DecodedImage DecodePhoto(std::span<const std::uint8_t> data, std::uint64_t maxPixels) {
+  PhotoMetadata metadata;
+  Surface stored;
   switch (SniffFormat(data)) {
     case ImageFormat::Jpeg:
-      return DecodeJpeg(data, maxPixels);
+      stored = DecodeJpeg(data, maxPixels, metadata);
+      return {ApplyOrientation(std::move(stored), metadata.orientation), std::move(metadata.iccProfile)};
     case ImageFormat::Png:
-      return DecodePng(data, maxPixels);
+      stored = DecodePng(data, maxPixels);
+      metadata = ReadPngMetadata(data);
+      return {ApplyOrientation(std::move(stored), metadata.orientation), std::move(metadata.iccProfile)};
     case ImageFormat::Unknown:
       break;
   }
   throw CodecError(data.empty() ? "empty file" : "not a JPEG or PNG picture");
+}
+
+Surface DecodeImage(std::span<const std::uint8_t> data, std::uint64_t maxPixels) {
+  return DecodePhoto(data, maxPixels).surface;
 }
 
 }  // namespace image

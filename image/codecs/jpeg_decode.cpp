@@ -5,6 +5,7 @@
 
 #include <jpeglib.h>
 
+#include "image/codecs/icc_profile.h"
 #include "image/codecs/jpeg_errors.h"
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace image {
 namespace {
@@ -72,7 +74,10 @@ class Decompressor {
   jpeg_decompress_struct cinfo_{};
 };
 
-void OpenAndReadHeader(Decompressor& decompressor, std::span<const std::uint8_t> data) {
+constexpr int kExifMarker = JPEG_APP0 + 1;
+constexpr int kIccMarker = JPEG_APP0 + 2;
+
+void OpenAndReadHeader(Decompressor& decompressor, std::span<const std::uint8_t> data, bool keepMetadata = false) {
   if (data.empty()) {
     throw CodecError("cannot decode JPEG: no data");
   }
@@ -81,11 +86,70 @@ void OpenAndReadHeader(Decompressor& decompressor, std::span<const std::uint8_t>
   }
   const auto* const bytes = data.data();
   const auto size = static_cast<unsigned long>(data.size());
-  decompressor.Run([bytes, size](jpeg_decompress_struct& cinfo) {
+  decompressor.Run([bytes, size, keepMetadata](jpeg_decompress_struct& cinfo) {
     jpeg_create_decompress(&cinfo);
+    if (keepMetadata) {
+      jpeg_save_markers(&cinfo, kExifMarker, 0xFFFF);
+      jpeg_save_markers(&cinfo, kIccMarker, 0xFFFF);
+    }
     jpeg_mem_src(&cinfo, bytes, size);
     jpeg_read_header(&cinfo, TRUE);
   });
+}
+
+bool HasPrefix(const jpeg_marker_struct& marker, std::span<const std::uint8_t> prefix) {
+  return marker.data_length >= prefix.size() && std::equal(prefix.begin(), prefix.end(), marker.data);
+}
+
+// The first APP1 segment that starts with "Exif\0\0" holds a TIFF structure.
+Orientation ReadOrientation(const jpeg_decompress_struct& cinfo) {
+  static constexpr std::uint8_t kExif[] = {'E', 'x', 'i', 'f', 0, 0};
+  for (const jpeg_marker_struct* m = cinfo.marker_list; m != nullptr; m = m->next) {
+    if (m->marker == kExifMarker && HasPrefix(*m, kExif)) {
+      return ReadExifOrientation(std::span(m->data + sizeof kExif, m->data_length - sizeof kExif));
+    }
+  }
+  return Orientation::Upright;
+}
+
+// A profile too large for one segment is split over several APP2 segments,
+// each "ICC_PROFILE\0", its number (from 1) and the count. Every number from
+// 1 to the count must be there once and the whole must look like a
+// profile, or it is left out.
+std::vector<std::uint8_t> ReadIccProfile(const jpeg_decompress_struct& cinfo) {
+  static constexpr std::uint8_t kIcc[] = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0};
+  constexpr std::size_t kHeader = sizeof kIcc + 2;
+  const jpeg_marker_struct* parts[256] = {};
+  int count = 0;
+  for (const jpeg_marker_struct* m = cinfo.marker_list; m != nullptr; m = m->next) {
+    if (m->marker != kIccMarker || m->data_length < kHeader || !HasPrefix(*m, kIcc)) continue;
+    const int number = m->data[sizeof kIcc];
+    const int total = m->data[sizeof kIcc + 1];
+    if (number == 0 || total == 0 || number > total || (count != 0 && total != count) || parts[number] != nullptr) {
+      return {};
+    }
+    count = total;
+    parts[number] = m;
+  }
+  std::vector<std::uint8_t> profile;
+  for (int i = 1; i <= count; ++i) {
+    if (parts[i] == nullptr) return {};
+    profile.insert(profile.end(), parts[i]->data + kHeader, parts[i]->data + parts[i]->data_length);
+  }
+  if (!LooksLikeIccProfile(profile)) return {};
+  return profile;
+}
+
+// Ink amounts to light. Adobe's software writes the amounts inverted (0 is
+// full ink) and marks its files with an APP14 segment; others write them
+// plain.
+Pixel FromCmyk(const std::uint8_t* cmyk, bool inverted) {
+  const auto channel = [&](int i) {
+    const unsigned ink = inverted ? cmyk[i] : 255u - cmyk[i];
+    const unsigned black = inverted ? cmyk[3] : 255u - cmyk[3];
+    return (ink * black + 127) / 255;
+  };
+  return 0xFF000000u | channel(0) << 16 | channel(1) << 8 | channel(2);
 }
 
 }  // namespace
@@ -102,12 +166,56 @@ JpegInfo ReadJpegInfo(std::span<const std::uint8_t> data) {
   return info;
 }
 
-Surface DecodeJpeg(std::span<const std::uint8_t> data, std::uint64_t maxPixels) {
+namespace {
+
+// CMYK and YCCK pictures: libjpeg turns YCCK into CMYK, and the inks are
+// turned into light here, a few rows at a time through a small buffer.
+constexpr JDIMENSION kInkRows = 16;
+
+Surface DecodeInk(Decompressor& decompressor) {
+  decompressor.Run([](jpeg_decompress_struct& cinfo) {
+    cinfo.out_color_space = JCS_CMYK;
+    jpeg_start_decompress(&cinfo);
+  });
+  const jpeg_decompress_struct& output = decompressor.Info();
+  const bool inverted = output.saw_Adobe_marker != FALSE;
+  std::vector<std::uint8_t> buffer(std::size_t{output.output_width} * 4 * kInkRows);
+  Surface surface = Surface::ForOverwrite(static_cast<int>(output.output_width), static_cast<int>(output.output_height));
+  Pixel* const first_row = surface.Row(0);
+  const std::ptrdiff_t stride = surface.Stride();
+  std::uint8_t* const scratch = buffer.data();
+  decompressor.Run([first_row, stride, scratch, inverted](jpeg_decompress_struct& cinfo) {
+    const std::size_t rowBytes = std::size_t{cinfo.output_width} * 4;
+    JSAMPROW rows[kInkRows];
+    for (JDIMENSION i = 0; i < kInkRows; ++i) rows[i] = scratch + rowBytes * i;
+    while (cinfo.output_scanline < cinfo.output_height) {
+      const JDIMENSION start = cinfo.output_scanline;
+      const JDIMENSION count = jpeg_read_scanlines(&cinfo, rows, std::min(kInkRows, cinfo.output_height - start));
+      for (JDIMENSION i = 0; i < count; ++i) {
+        Pixel* const out = first_row + stride * (start + i);
+        const std::uint8_t* in = rows[i];
+        for (JDIMENSION x = 0; x < cinfo.output_width; ++x, in += 4) out[x] = FromCmyk(in, inverted);
+      }
+    }
+    jpeg_finish_decompress(&cinfo);
+  });
+  return surface;
+}
+
+Surface Decode(std::span<const std::uint8_t> data, std::uint64_t maxPixels, PhotoMetadata* metadata) {
   Decompressor decompressor;
-  OpenAndReadHeader(decompressor, data);
+  OpenAndReadHeader(decompressor, data, metadata != nullptr);
 
   const jpeg_decompress_struct& header = decompressor.Info();
   CheckPixelLimit(header.image_width, header.image_height, maxPixels);
+
+  if (metadata != nullptr) {
+    metadata->orientation = ReadOrientation(header);
+    metadata->iccProfile = ReadIccProfile(header);
+  }
+  if (header.jpeg_color_space == JCS_CMYK || header.jpeg_color_space == JCS_YCCK) {
+    return DecodeInk(decompressor);
+  }
 
   // Surfaces hold 0xFFRRGGBB words; asking libjpeg for the byte order of such
   // a word in memory saves a conversion pass. Grey pictures are expanded too.
@@ -138,6 +246,16 @@ Surface DecodeJpeg(std::span<const std::uint8_t> data, std::uint64_t maxPixels) 
     jpeg_finish_decompress(&cinfo);
   });
   return surface;
+}
+
+}  // namespace
+
+Surface DecodeJpeg(std::span<const std::uint8_t> data, std::uint64_t maxPixels) {
+  return Decode(data, maxPixels, nullptr);
+}
+
+Surface DecodeJpeg(std::span<const std::uint8_t> data, std::uint64_t maxPixels, PhotoMetadata& metadata) {
+  return Decode(data, maxPixels, &metadata);
 }
 
 }  // namespace image

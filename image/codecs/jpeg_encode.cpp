@@ -111,13 +111,15 @@ constexpr J_COLOR_SPACE kPixelOrder =
 
 }  // namespace
 
-std::vector<std::uint8_t> EncodeJpeg(const Surface& surface, int quality) {
+std::vector<std::uint8_t> EncodeJpeg(const Surface& surface, int quality, std::span<const std::uint8_t> iccProfile) {
   if (surface.Empty()) throw CodecError("cannot encode JPEG: empty picture");
   if (surface.Width() > JPEG_MAX_DIMENSION || surface.Height() > JPEG_MAX_DIMENSION) {
     throw CodecError("cannot encode JPEG: picture wider or taller than " +
                       std::to_string(JPEG_MAX_DIMENSION) + " pixels");
   }
   if (quality < 1 || quality > 100) throw CodecError("cannot encode JPEG: quality out of 1..100");
+  // 255 segments of at most 65519 profile bytes each.
+  if (iccProfile.size() > std::size_t{255} * 65519) throw CodecError("cannot encode JPEG: ICC profile too large");
 
   Compressor compressor;
   compressor.Reserve(64 * 1024);
@@ -136,6 +138,13 @@ std::vector<std::uint8_t> EncodeJpeg(const Surface& surface, int quality) {
     cinfo.optimize_coding = TRUE;
     jpeg_start_compress(&cinfo, TRUE);
   });
+  if (!iccProfile.empty()) {
+    const JOCTET* const profile = iccProfile.data();
+    const auto profileSize = static_cast<unsigned int>(iccProfile.size());
+    compressor.Run([profile, profileSize](jpeg_compress_struct& cinfo) {
+      jpeg_write_icc_profile(&cinfo, profile, profileSize);
+    });
+  }
   const Pixel* const firstRow = surface.Row(0);
   const std::ptrdiff_t stride = surface.Stride();
   compressor.Run([firstRow, stride](jpeg_compress_struct& cinfo) {

@@ -2,6 +2,7 @@
 // JPEG encoding of a surface with libjpeg-turbo: JFIF, YCbCr with 4:2:0
 // chroma, optimised Huffman tables.
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "image/codecs/codec_error.h"
@@ -9,7 +10,9 @@
 
 namespace image {
 
-// quality 1 (smallest) to 100 (best). Throws CodecError.
-std::vector<std::uint8_t> EncodeJpeg(const Surface& surface, int quality);
+// quality 1 (smallest) to 100 (best); the ICC colour profile, when one is
+// given, goes into APP2 segments. Throws CodecError.
+std::vector<std::uint8_t> EncodeJpeg(const Surface& surface, int quality,
+                                     std::span<const std::uint8_t> iccProfile = {});
 
 }  // namespace image

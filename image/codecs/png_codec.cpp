@@ -4,7 +4,6 @@
 
 #include <bit>
 #include <limits>
-#include <memory>
 #include <string>
 
 namespace image {
@@ -78,34 +77,6 @@ Surface DecodePng(std::span<const std::uint8_t> data, std::uint64_t maxPixels) {
     for (int x = 0; x < surface.Width(); ++x) row[x] = OverWhite(row[x]);
   }
   return surface;
-}
-
-std::vector<std::uint8_t> EncodePng(const Surface& surface) {
-  if (surface.Empty()) throw CodecError("cannot encode PNG: empty picture");
-  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(surface.Width()) * surface.Height() * 3);
-  std::uint8_t* out = rgb.data();
-  for (int y = 0; y < surface.Height(); ++y) {
-    const Pixel* row = surface.Row(y);
-    for (int x = 0; x < surface.Width(); ++x) {
-      *out++ = static_cast<std::uint8_t>(row[x] >> 16);
-      *out++ = static_cast<std::uint8_t>(row[x] >> 8);
-      *out++ = static_cast<std::uint8_t>(row[x]);
-    }
-  }
-  PngImage png;
-  png_image& image = png.Get();
-  image.width = static_cast<png_uint_32>(surface.Width());
-  image.height = static_cast<png_uint_32>(surface.Height());
-  image.format = PNG_FORMAT_RGB;
-  // One pass into a block as large as the worst case; its untouched pages
-  // cost nothing, while measuring first would encode everything twice.
-  png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
-  const auto block = std::make_unique_for_overwrite<std::uint8_t[]>(size);
-  if (png_image_write_to_memory(&image, block.get(), &size, 0, rgb.data(), 0, nullptr) == 0) {
-    throw CodecError("cannot encode PNG: " + png.Message());
-  }
-  std::vector<std::uint8_t> encoded(block.get(), block.get() + size);
-  return encoded;
 }
 
 }  // namespace image

@@ -1,9 +1,9 @@
 #pragma once
-// PNG in and out through libpng's simplified interface, which keeps its own
-// error recovery inside the library: a bad file is a CodecError, never an
-// abort. Every colour type, bit depth and interlacing decodes to opaque
-// 8-bit colour; transparent pixels are laid over white, the background of
-// every surface.
+// PNG in through libpng's simplified interface, which keeps its own error
+// recovery inside the library: a bad file is a CodecError, never an abort;
+// out through a writer of our own over libdeflate (png_encode.cpp). Every
+// colour type, bit depth and interlacing decodes to opaque 8-bit colour;
+// transparent pixels are laid over white, the background of every surface.
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -24,7 +24,8 @@ PngInfo ReadPngInfo(std::span<const std::uint8_t> data);
 // Refuses pictures of more than maxPixels pixels before reserving memory.
 Surface DecodePng(std::span<const std::uint8_t> data, std::uint64_t maxPixels = kDefaultMaxPixels);
 
-// Eight-bit RGB without alpha. Throws CodecError when libpng fails.
-std::vector<std::uint8_t> EncodePng(const Surface& surface);
+// Eight-bit RGB without alpha, with the ICC colour profile when one is given.
+// Throws CodecError.
+std::vector<std::uint8_t> EncodePng(const Surface& surface, std::span<const std::uint8_t> iccProfile = {});
 
 }  // namespace image

@@ -25,23 +25,32 @@ struct Block {
   std::size_t size = 0;
   std::size_t used = 0;  // buffers are carved from the front, never reused singly
   std::size_t live = 0;  // buffers not yet released
+  bool current = false;  // some thread carves its next buffers from it
 
   std::size_t Room() const { return size - used; }
 };
 
-// The heap of large buffers, shared by every thread that makes surfaces.
+// The heap of large buffers, shared by every thread that makes surfaces. Each
+// thread carves from a block of its own: the buffers one thread makes and
+// frees together (a photo's surfaces, say) then share blocks, and one that
+// another thread keeps alive does not pin them.
 class Arena {
  public:
-  void* Allocate(std::size_t bytes) {
+  void* Allocate(std::size_t bytes, Block*& current) {
     const std::size_t size = RoundUp(bytes, kAlignment);
     const std::lock_guard lock(mutex_);
-    if (current_ != nullptr && current_->Room() >= size) return Carve(*current_, size);
+    if (current != nullptr && current->Room() >= size) return Carve(*current, size);
     // A block of its own, big enough; whichever of the two has more room left
-    // takes the next buffers.
+    // takes the thread's next buffers.
     auto fresh = std::make_unique<Block>(NewBlock(RoundUp(size, kBlockBytes)));
     void* buffer = Carve(*fresh, size);
-    if (current_ == nullptr || fresh->Room() >= current_->Room()) current_ = fresh.get();
+    Block* const made = fresh.get();
     blocks_.push_back(std::move(fresh));
+    if (current == nullptr || made->Room() >= current->Room()) {
+      if (current != nullptr) Retire(*current);
+      current = made;
+      made->current = true;
+    }
     return buffer;
   }
 
@@ -52,12 +61,18 @@ class Arena {
       return byte >= b->base && byte < b->base + b->size;
     });
     if (it == blocks_.end() || --(*it)->live > 0) return;
-    if (it->get() == current_) {
-      current_->used = 0;  // kept for the next buffers: its pages are in already
+    if ((*it)->current) {
+      (*it)->used = 0;  // kept for the thread's next buffers: its pages are in already
       return;
     }
-    std::free((*it)->base);
-    blocks_.erase(it);
+    Free(it);
+  }
+
+  // A thread is done with its block: it goes when its last buffer does.
+  void Leave(Block* current) noexcept {
+    if (current == nullptr) return;
+    const std::lock_guard lock(mutex_);
+    Retire(*current);
   }
 
   std::size_t Reserved() {
@@ -77,6 +92,19 @@ class Arena {
     return Block{static_cast<char*>(base), size, 0, 0};
   }
 
+  void Retire(Block& block) noexcept {
+    block.current = false;
+    if (block.live > 0) return;
+    Free(std::find_if(blocks_.begin(), blocks_.end(), [&block](const std::unique_ptr<Block>& b) {
+      return b.get() == &block;
+    }));
+  }
+
+  void Free(std::vector<std::unique_ptr<Block>>::iterator it) noexcept {
+    std::free((*it)->base);
+    blocks_.erase(it);
+  }
+
   static void* Carve(Block& block, std::size_t size) {
     void* buffer = block.base + block.used;
     block.used += size;
@@ -86,7 +114,6 @@ class Arena {
 
   std::mutex mutex_;
   std::vector<std::unique_ptr<Block>> blocks_;
-  Block* current_ = nullptr;
 };
 
 Arena& TheArena() {
@@ -96,9 +123,16 @@ Arena& TheArena() {
   return *arena;
 }
 
+// The block the calling thread carves from, handed back when the thread ends.
+struct ThreadBlock {
+  Block* block = nullptr;
+  ~ThreadBlock() { TheArena().Leave(block); }
+};
+thread_local ThreadBlock tThreadBlock;
+
 }  // namespace
 
-void* Allocate(std::size_t bytes) { return TheArena().Allocate(bytes); }
+void* Allocate(std::size_t bytes) { return TheArena().Allocate(bytes, tThreadBlock.block); }
 void Release(void* buffer) noexcept { TheArena().Release(buffer); }
 std::size_t ReservedBytes() { return TheArena().Reserved(); }
 

@@ -3,8 +3,9 @@
 // touch, and on virtual machines that fault is dear: a decoded photo alone is
 // some two hundred pages. Large buffers are therefore carved one after another
 // out of 2 MiB blocks that the kernel is asked to back with huge pages, a few
-// faults per block, and packed so that little of a block goes unused. A block
-// is given back when the last buffer in it is released.
+// faults per block, and packed so that little of a block goes unused. Each
+// thread packs into blocks of its own, and a block is given back when the last
+// buffer in it is released.
 #include <cstddef>
 
 namespace image::pixel_arena {

@@ -2,6 +2,7 @@
 // the slideshow's order and pace, its keys, its nesting, and the exit.
 #include <QTest>
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "app/forms.h"
@@ -208,6 +209,51 @@ class FrmDemoTest : public QObject {
     toolkit::App().ResetEndedForTesting();
     Pump();
     QCOMPARE(frmMain().ActivationCount(), activations);
+  }
+
+  void eachPictureIsPaintedBeforeItsWait() {
+    StartProgram();
+    std::array<int, 5> paintsAtLastWait{};
+    std::vector<int> unpainted;
+    fake.onSleep = [&] {
+      const int index = VisiblePicture();
+      shown.push_back(index);
+      if (index < 0) return;
+      const int paints = frmDemo().DemoPic[static_cast<std::size_t>(index)].PaintCount();
+      // Offscreen, a window is exposed only after its activation, so the
+      // first wait is judged on a real screen by the end-to-end suite; the
+      // pictures of the pass finished after the switch are not on screen.
+      const bool onScreen = shown.size() > 1 && frmDemo().Visible();
+      if (onScreen && paints <= paintsAtLastWait[static_cast<std::size_t>(index)]) unpainted.push_back(index);
+      paintsAtLastWait[static_cast<std::size_t>(index)] = paints;
+    };
+    At(7500, [] { PostKey(frmDemo(), Qt::Key_F9, Qt::ControlModifier); });
+    SwitchToDemo();
+    Pump();
+    QCOMPARE(shown, (std::vector<int>{0, 1, 2, 3, 4, 0, 1, 2, 3, 4}));
+    QCOMPARE(unpainted, std::vector<int>{});
+  }
+
+  void aCloseRequestOnEitherWindowEndsTheProgram_data() {
+    QTest::addColumn<bool>("onDemo");
+    QTest::newRow("main window") << false;
+    QTest::newRow("demo window during the slideshow") << true;
+  }
+  void aCloseRequestOnEitherWindowEndsTheProgram() {
+    QFETCH(bool, onDemo);
+    StartProgram();
+    if (onDemo) {
+      // The window system's close arrives during the second picture's wait.
+      At(1500, [] { frmDemo().ClientWidget()->close(); });
+      SwitchToDemo();
+      Pump();
+      QCOMPARE(shown, (std::vector<int>{0, 1}));
+    } else {
+      frmMain().ClientWidget()->close();
+    }
+    QCOMPARE(fake.ends, std::vector<int>{0});
+    QCOMPARE(frmMain().GetState(), toolkit::Form::State::NotLoaded);
+    QCOMPARE(frmDemo().GetState(), toolkit::Form::State::NotLoaded);
   }
 
   void switchesNeverMakeASecondInstanceOrReload() {

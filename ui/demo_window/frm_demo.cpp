@@ -81,3 +81,7 @@ void FrmDemo::Form_KeyDown(std::int16_t& keyCode, std::int16_t& shift) {
     ExitApplication();
   }
 }
+
+// Closing either window from the window system ends the program as Ctrl+F12
+// does: closing just this one would leave a process with no window to reach.
+void FrmDemo::Form_QueryUnload(std::int16_t&, std::int16_t) { ExitApplication(); }

@@ -34,6 +34,10 @@ class Form : public Container, public TwipGeometry {
   // Destroys the window and its controls; no handler runs.
   void Unload();
 
+  // True while a window shown on a real screen waits for the window system
+  // to put it there; its activation follows once it is.
+  static bool AnyAwaitingScreen() { return awaitingScreen_ > 0; }
+
   State GetState() const;
   bool Visible() const { return GetState() == State::Visible; }
   int LoadCount() const { return loadCount_; }
@@ -65,6 +69,14 @@ class Form : public Container, public TwipGeometry {
     (void)keyCode;
     (void)shift;
   }
+  // A close request from the window system (its close button, Alt+F4, a
+  // window manager's close). Unless the handler sets `cancel`, the window is
+  // unloaded, as a window closed from its control menu is.
+  static constexpr std::int16_t vbFormControlMenu = 0;
+  virtual void Form_QueryUnload(std::int16_t& cancel, std::int16_t unloadMode) {
+    (void)cancel;
+    (void)unloadMode;
+  }
 
  private:
   class Window;
@@ -73,6 +85,8 @@ class Form : public Container, public TwipGeometry {
   void Placed(bool resized) override;
   void ApplyTabOrder();
   void RaiseActivation();
+  void RaiseCloseRequest();
+  void SetAwaitingScreen(bool awaiting);
 
   std::string caption_;
   image::COLORREF backColor_;
@@ -80,6 +94,8 @@ class Form : public Container, public TwipGeometry {
   std::vector<Control*> controls_;
   int loadCount_ = 0;
   int activationCount_ = 0;
+  bool awaiting_ = false;
+  static inline int awaitingScreen_ = 0;
 };
 
 }  // namespace toolkit
