@@ -12,7 +12,7 @@ namespace image {
 namespace {
 
 constexpr double kCoarseWidth = 96;
-constexpr double kFineWidth = 384;
+constexpr double kFineWidth = 192;
 constexpr double kFineAngleStep = 0.1;
 constexpr int kFineAngleSteps = 10;  // each way: one coarse degree
 constexpr int kCandidates = 3;
