@@ -188,49 +188,57 @@ std::vector<Face> FaceFinder::Find(const Surface& photo) const {
   const cv::Mat small = GreyCopy(photo, cv::Rect(0, 0, photo.Width(), photo.Height()), scale, true, true);
 
   const std::lock_guard lock(mutex_);
-  std::vector<cv::Rect> found;
-  std::vector<cv::Rect> firstLook;
-  models_->firstLook.detectMultiScale(small, firstLook, kFirstLookStep, 3, 0, cv::Size(kMinFace, kMinFace));
-  for (const cv::Rect& hit : firstLook) {
-    const int margin = static_cast<int>(std::lround(kConfirmMargin * std::max(hit.width, hit.height)));
-    const cv::Rect region = cv::Rect(hit.x - margin, hit.y - margin, hit.width + 2 * margin, hit.height + 2 * margin) &
-                            cv::Rect(0, 0, small.cols, small.rows);
-    std::vector<cv::Rect> confirmed;
-    models_->face.detectMultiScale(small(region), confirmed, kConfirmStep, 3, 0,
-                                   cv::Size(std::max(kMinFace, static_cast<int>(kConfirmSmallest * hit.width)),
-                                            std::max(kMinFace, static_cast<int>(kConfirmSmallest * hit.height))),
-                                   cv::Size(static_cast<int>(kConfirmLargest * hit.width),
-                                            static_cast<int>(kConfirmLargest * hit.height)));
-    for (cv::Rect r : confirmed) {
-      r.x += region.x;
-      r.y += region.y;
-      // Two first-look boxes on one face confirm it twice.
-      const bool seen = std::any_of(found.begin(), found.end(), [&](const cv::Rect& f) {
-        return (f & r).area() > std::min(f.area(), r.area()) / 2;
-      });
-      if (!seen) found.push_back(r);
+  // The LBP first look, each hit confirmed and placed by the Haar cascade
+  // in a small region around it.
+  const auto firstLookIn = [&](const cv::Mat& grey) {
+    std::vector<cv::Rect> found;
+    std::vector<cv::Rect> firstLook;
+    models_->firstLook.detectMultiScale(grey, firstLook, kFirstLookStep, 3, 0, cv::Size(kMinFace, kMinFace));
+    for (const cv::Rect& hit : firstLook) {
+      const int margin = static_cast<int>(std::lround(kConfirmMargin * std::max(hit.width, hit.height)));
+      const cv::Rect region =
+          cv::Rect(hit.x - margin, hit.y - margin, hit.width + 2 * margin, hit.height + 2 * margin) &
+          cv::Rect(0, 0, grey.cols, grey.rows);
+      std::vector<cv::Rect> confirmed;
+      models_->face.detectMultiScale(grey(region), confirmed, kConfirmStep, 3, 0,
+                                     cv::Size(std::max(kMinFace, static_cast<int>(kConfirmSmallest * hit.width)),
+                                              std::max(kMinFace, static_cast<int>(kConfirmSmallest * hit.height))),
+                                     cv::Size(static_cast<int>(kConfirmLargest * hit.width),
+                                              static_cast<int>(kConfirmLargest * hit.height)));
+      for (cv::Rect r : confirmed) {
+        r.x += region.x;
+        r.y += region.y;
+        // Two first-look boxes on one face confirm it twice.
+        const bool seen = std::any_of(found.begin(), found.end(), [&](const cv::Rect& f) {
+          return (f & r).area() > std::min(f.area(), r.area()) / 2;
+        });
+        if (!seen) found.push_back(r);
+      }
     }
+    return found;
+  };
+  std::vector<cv::Rect> found = firstLookIn(small);
+  if (found.empty()) {
+    models_->face.detectMultiScale(small, found, kFaceScaleStep, 3, 0, cv::Size(kMinFace, kMinFace));
   }
   // Faces leaning further than about ten degrees are looked for again in the
-  // copy turned upright both ways; the box is placed back about its centre.
-  for (const double roll : {0.0, kRoll, -kRoll}) {
+  // copy turned upright both ways, by the first look (the whole Haar scan of
+  // each turned copy cost most of the time of a photo without a face); the
+  // box is placed back about its centre.
+  for (const double roll : {kRoll, -kRoll}) {
     if (!found.empty()) break;
-    if (roll == 0) {
-      models_->face.detectMultiScale(small, found, kFaceScaleStep, 3, 0, cv::Size(kMinFace, kMinFace));
-    } else {
-      const cv::Point2f middle(static_cast<float>(small.cols) / 2, static_cast<float>(small.rows) / 2);
-      const cv::Mat forward = cv::getRotationMatrix2D(middle, roll, 1.0);
-      cv::Mat turned, back;
-      cv::warpAffine(small, turned, forward, small.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
-      cv::invertAffineTransform(forward, back);
-      models_->face.detectMultiScale(turned, found, kFaceScaleStep, 3, 0, cv::Size(kMinFace, kMinFace));
-      for (cv::Rect& r : found) {
-        const PointF c = Centre(r);
-        const double x = back.at<double>(0, 0) * c.x + back.at<double>(0, 1) * c.y + back.at<double>(0, 2);
-        const double y = back.at<double>(1, 0) * c.x + back.at<double>(1, 1) * c.y + back.at<double>(1, 2);
-        r.x = static_cast<int>(std::lround(x - r.width / 2.0));
-        r.y = static_cast<int>(std::lround(y - r.height / 2.0));
-      }
+    const cv::Point2f middle(static_cast<float>(small.cols) / 2, static_cast<float>(small.rows) / 2);
+    const cv::Mat forward = cv::getRotationMatrix2D(middle, roll, 1.0);
+    cv::Mat turned, back;
+    cv::warpAffine(small, turned, forward, small.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+    cv::invertAffineTransform(forward, back);
+    found = firstLookIn(turned);
+    for (cv::Rect& r : found) {
+      const PointF c = Centre(r);
+      const double x = back.at<double>(0, 0) * c.x + back.at<double>(0, 1) * c.y + back.at<double>(0, 2);
+      const double y = back.at<double>(1, 0) * c.x + back.at<double>(1, 1) * c.y + back.at<double>(1, 2);
+      r.x = static_cast<int>(std::lround(x - r.width / 2.0));
+      r.y = static_cast<int>(std::lround(y - r.height / 2.0));
     }
   }
   std::sort(found.begin(), found.end(), [](const cv::Rect& a, const cv::Rect& b) { return a.area() > b.area(); });
