@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "app/forms.h"
-#include "app/mod_sub_main.h"
+#include "app/lifecycle.h"
+#include "app/program_setup.h"
 #include "ui/main_window/frm_main.h"
 #include "ui/toolkit/application.h"
 
@@ -35,8 +35,10 @@ double Percentile(std::vector<double> values, double p) {
 
 // One whole drag of the rotate thumb over its 361 positions; for each, the
 // time from the thumb's move to both boxes painted.
+Lifecycle* gProgram = nullptr;  // the program the scroll is timed in
+
 void BM_ScrollToPaint(benchmark::State& state) {
-  FrmMain& main = frmMain();
+  FrmMain& main = gProgram->frmMain();
   auto* bar = static_cast<QScrollBar*>(main.HScrollRotate.Widget());
   std::vector<double> micros;
   for (auto _ : state) {
@@ -131,13 +133,14 @@ BENCHMARK(BM_StartupAgainstBareWindow)->UseManualTime()->Unit(benchmark::kMillis
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  toolkit::Application app(argc, argv);
+  toolkit::Application app(argc, argv, ProgramSetup());
   toolkit::App().SetScreenSizeForTesting(1024, 768);
-  Main();
+  Lifecycle program;
+  gProgram = &program;
+  program.Main();
   QApplication::processEvents();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  DestroyFormsForTesting();
   return 0;
 }

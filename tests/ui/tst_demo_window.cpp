@@ -2,10 +2,11 @@
 // the slideshow's order and pace, its keys, its nesting, and the exit.
 #include <QTest>
 #include <algorithm>
+#include <memory>
 #include <vector>
 
-#include "app/forms.h"
-#include "app/mod_sub_main.h"
+#include "app/lifecycle.h"
+#include "app/program_setup.h"
 #include "fake_keys.h"
 #include "fake_services.h"
 #include "ui/demo_window/frm_demo.h"
@@ -17,9 +18,14 @@ class FrmDemoTest : public QObject {
 
  private:
   FakeServices fake;
+  std::unique_ptr<Lifecycle> program;
   std::vector<int> shown;  // the one visible picture at each sleep, -1 for none or several
 
-  static int VisiblePicture() {
+  FrmMain& frmMain() { return program->frmMain(); }
+  FrmDemo& frmDemo() { return program->frmDemo(); }
+  void SwitchToDemo() { program->SwitchToDemo(); }
+
+  int VisiblePicture() {
     int index = -1;
     for (int i = 0; i < 5; ++i) {
       if (frmDemo().DemoPic[static_cast<std::size_t>(i)].Visible()) {
@@ -32,8 +38,9 @@ class FrmDemoTest : public QObject {
   void At(std::int64_t ms, std::function<void()> action) { fake.schedule.emplace(ms, std::move(action)); }
   void StartProgram(int width = 1024, int height = 768) {
     toolkit::App().SetScreenSizeForTesting(width, height);
-    DestroyFormsForTesting();
-    Main();
+    program.reset();
+    program = std::make_unique<Lifecycle>();
+    program->Main();
     QApplication::processEvents();
   }
   void Pump() { QApplication::processEvents(); }
@@ -47,7 +54,7 @@ class FrmDemoTest : public QObject {
   }
   void cleanup() {
     toolkit::App().ResetEndedForTesting();
-    DestroyFormsForTesting();
+    program.reset();
   }
 
   void startupLoadsTheDemoHiddenWithItsPicturesCentred() {
@@ -101,7 +108,7 @@ class FrmDemoTest : public QObject {
 
   void slideshowStepsOnceASecondInOrderAndFinishesItsPassAfterTheSwitch() {
     StartProgram();
-    At(6500, [] { PostKey(frmDemo(), Qt::Key_F9, Qt::ControlModifier); });
+    At(6500, [this] { PostKey(frmDemo(), Qt::Key_F9, Qt::ControlModifier); });
     SwitchToDemo();
     Pump();
     // Pictures 0..4, then 0 and 1; the switch at 7 s is handled in the pump
@@ -115,13 +122,13 @@ class FrmDemoTest : public QObject {
 
   void keysWithOtherModifiersDoNothing() {
     StartProgram();
-    At(500, [] {
+    At(500, [this] {
       PostKey(frmDemo(), Qt::Key_F9, Qt::NoModifier);
       PostKey(frmDemo(), Qt::Key_F12, Qt::NoModifier);
       PostKey(frmDemo(), Qt::Key_F9, Qt::ControlModifier | Qt::ShiftModifier);
       PostKey(frmDemo(), Qt::Key_F12, Qt::ControlModifier | Qt::AltModifier);
     });
-    At(3500, [] { PostKey(frmDemo(), Qt::Key_F9, Qt::ControlModifier); });
+    At(3500, [this] { PostKey(frmDemo(), Qt::Key_F9, Qt::ControlModifier); });
     SwitchToDemo();
     Pump();
     QVERIFY(fake.ends.empty());
@@ -138,7 +145,7 @@ class FrmDemoTest : public QObject {
     const std::string side = main.strSide;
     const image::Surface result = main.Pic2.Surface();
     const int updates = main.Pic1.ClsCount();
-    At(1500, [] { PostKey(frmDemo(), Qt::Key_F9, Qt::ControlModifier); });
+    At(1500, [this] { PostKey(frmDemo(), Qt::Key_F9, Qt::ControlModifier); });
     SwitchToDemo();
     Pump();
     QCOMPARE(main.Pic1.ClsCount() - updates, 1);
@@ -151,11 +158,11 @@ class FrmDemoTest : public QObject {
 
   void aSecondShowStartsWithTheFirstPicture() {
     StartProgram();
-    At(2500, [] { PostKey(frmDemo(), Qt::Key_F9, Qt::ControlModifier); });
+    At(2500, [this] { PostKey(frmDemo(), Qt::Key_F9, Qt::ControlModifier); });
     SwitchToDemo();
     Pump();
     shown.clear();
-    At(fake.nowMs + 500, [] { PostKey(frmDemo(), Qt::Key_F9, Qt::ControlModifier); });
+    At(fake.nowMs + 500, [this] { PostKey(frmDemo(), Qt::Key_F9, Qt::ControlModifier); });
     SwitchToDemo();
     Pump();
     QCOMPARE(shown.front(), 0);
@@ -163,10 +170,10 @@ class FrmDemoTest : public QObject {
 
   void reShowWhileAPassFinishesRestartsAtTheFirstPictureWithoutNesting() {
     StartProgram();
-    At(1500, [] { PostKey(frmDemo(), Qt::Key_F9, Qt::ControlModifier); });
+    At(1500, [this] { PostKey(frmDemo(), Qt::Key_F9, Qt::ControlModifier); });
     // Back to the demo while the first loop is still finishing its pass.
-    At(2500, [] { PostKey(frmMain(), Qt::Key_F9, Qt::ControlModifier); });
-    At(8500, [] { PostKey(frmDemo(), Qt::Key_F9, Qt::ControlModifier); });
+    At(2500, [this] { PostKey(frmMain(), Qt::Key_F9, Qt::ControlModifier); });
+    At(8500, [this] { PostKey(frmDemo(), Qt::Key_F9, Qt::ControlModifier); });
     SwitchToDemo();
     Pump();
     QCOMPARE(frmDemo().PeakLoopDepth(), 1);
@@ -176,7 +183,7 @@ class FrmDemoTest : public QObject {
   void hundredQuickSwitchesStayWithinTheBoundAndTheExitStillEnds() {
     StartProgram();
     int switches = 0;
-    fake.onPump = [&switches] {
+    fake.onPump = [this, &switches] {
       if (switches == 100) {
         PostKey(frmDemo().Visible() ? static_cast<toolkit::Form&>(frmDemo()) : frmMain(), Qt::Key_F12,
                 Qt::ControlModifier);
@@ -197,7 +204,7 @@ class FrmDemoTest : public QObject {
 
   void exitDuringTheSlideshowEndsInsideThePumpWithNoFurtherPicture() {
     StartProgram();
-    At(2500, [] { PostKey(frmDemo(), Qt::Key_F12, Qt::ControlModifier); });
+    At(2500, [this] { PostKey(frmDemo(), Qt::Key_F12, Qt::ControlModifier); });
     SwitchToDemo();
     Pump();
     QCOMPARE(fake.ends, std::vector<int>{0});
@@ -215,7 +222,7 @@ class FrmDemoTest : public QObject {
     FrmMain* main = &frmMain();
     FrmDemo* demo = &frmDemo();
     for (int i = 0; i < 5; ++i) {
-      At(fake.nowMs + 500, [] { PostKey(frmDemo(), Qt::Key_F9, Qt::ControlModifier); });
+      At(fake.nowMs + 500, [this] { PostKey(frmDemo(), Qt::Key_F9, Qt::ControlModifier); });
       SwitchToDemo();
       Pump();
     }
@@ -227,11 +234,9 @@ class FrmDemoTest : public QObject {
 };
 
 int main(int argc, char** argv) {
-  toolkit::Application app(argc, argv);
+  toolkit::Application app(argc, argv, ProgramSetup());
   FrmDemoTest test;
-  const int failures = QTest::qExec(&test, argc, argv);
-  DestroyFormsForTesting();
-  return failures;
+  return QTest::qExec(&test, argc, argv);
 }
 
 #include "tst_demo_window.moc"

@@ -8,12 +8,13 @@
 #include <QTest>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
 
-#include "app/forms.h"
-#include "app/mod_sub_main.h"
+#include "app/lifecycle.h"
+#include "app/program_setup.h"
 #include "fake_keys.h"
 #include "fake_services.h"
 #include "input.h"
@@ -56,6 +57,7 @@ class SoakTest : public QObject {
 
  private:
   FakeServices fake;
+  std::unique_ptr<Lifecycle> program;
   std::mt19937_64 rng;
   std::uint64_t seed = 0;
   std::uint64_t actionIndex = 0;
@@ -66,6 +68,9 @@ class SoakTest : public QObject {
   long literalChecks = 0;
   image::Surface pic1{371, 468};      // the literal drawing, reused between checks
   image::Surface expected{371, 468};
+
+  FrmMain& frmMain() { return program->frmMain(); }
+  FrmDemo& frmDemo() { return program->frmDemo(); }
 
   int Uniform(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
 
@@ -121,12 +126,12 @@ class SoakTest : public QObject {
   void VisitDemo() {
     // Back after a while; sometimes back to the demo again before its pass ends.
     const std::int64_t back = fake.nowMs + Uniform(1, 7000);
-    fake.schedule.emplace(back, [] { PostKey(frmDemo(), Qt::Key_F9, Qt::ControlModifier); });
+    fake.schedule.emplace(back, [this] { PostKey(frmDemo(), Qt::Key_F9, Qt::ControlModifier); });
     if (Uniform(0, 2) == 0) {
-      fake.schedule.emplace(back + Uniform(1, 3000), [] {
+      fake.schedule.emplace(back + Uniform(1, 3000), [this] {
         if (frmMain().Visible()) PostKey(frmMain(), Qt::Key_F9, Qt::ControlModifier);
       });
-      fake.schedule.emplace(back + 4000 + Uniform(1, 3000), [] {
+      fake.schedule.emplace(back + 4000 + Uniform(1, 3000), [this] {
         if (frmDemo().Visible()) PostKey(frmDemo(), Qt::Key_F9, Qt::ControlModifier);
       });
     }
@@ -223,7 +228,8 @@ class SoakTest : public QObject {
     toolkit::App().SetScreenSizeForTesting(1024, 768);
     seed = EnvNumber("TRELVIK_SOAK_SEED", 20261212);
     rng.seed(seed);
-    Main();
+    program = std::make_unique<Lifecycle>();
+    program->Main();
     toolkit::PumpPendingMessages();
     photo = frmMain().Pic0.Picture()->Pixels();
     WrapHandlers();
@@ -258,14 +264,14 @@ class SoakTest : public QObject {
     QTest::keyClick(frmMain().Pic1.Widget(), Qt::Key_F12, Qt::ControlModifier);
     QCOMPARE(fake.ends, std::vector<int>{0});
   }
+
+  void cleanupTestCase() { program.reset(); }
 };
 
 int main(int argc, char** argv) {
-  toolkit::Application app(argc, argv);
+  toolkit::Application app(argc, argv, ProgramSetup());
   SoakTest test;
-  const int failures = QTest::qExec(&test, argc, argv);
-  DestroyFormsForTesting();
-  return failures;
+  return QTest::qExec(&test, argc, argv);
 }
 
 #include "tst_soak.moc"

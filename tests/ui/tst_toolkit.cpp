@@ -282,7 +282,7 @@ class ToolkitTest : public QObject {
     toolkit::App().MsgBox("PrintMe");
     toolkit::App().MsgBox("Other", 0, "Own title");
     QCOMPARE(fake.boxes.size(), std::size_t{2});
-    QCOMPARE(fake.boxes[0].title, std::string("Trelvik"));
+    QCOMPARE(fake.boxes[0].title, std::string("Toolkit test"));
     QCOMPARE(fake.boxes[0].text, std::string("PrintMe"));
     QCOMPARE(fake.boxes[0].buttons, 0);
     QCOMPARE(fake.boxes[1].title, std::string("Own title"));
@@ -371,7 +371,12 @@ class ToolkitTest : public QObject {
 };
 
 int main(int argc, char** argv) {
-  toolkit::Application app(argc, argv);
+  // Fonts given under names of their own, as a program would.
+  toolkit::Application app(argc, argv,
+                           {.title = "Toolkit test",
+                            .fonts = {{assets::FontTahoma(), "Tahoma"}, {assets::FontHaettenschweiler(), "Haettenschweiler"}},
+                            .defaultFont = {"Tahoma", 8.25, 400},
+                            .decodeAhead = {}});
   ToolkitTest test;
   return QTest::qExec(&test, argc, argv);
 }

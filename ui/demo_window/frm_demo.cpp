@@ -2,14 +2,15 @@
 
 #include <algorithm>
 
-#include "app/mod_sub_main.h"
 #include "assets/assets.h"
 #include "ui/toolkit/application.h"
 #include "ui/toolkit/key_codes.h"
 #include "ui/toolkit/std_picture.h"
 #include "ui/toolkit/system_colors.h"
 
-FrmDemo::FrmDemo() : Form("Trelvik - Demo", toolkit::SystemColor(toolkit::kColorButtonFace), {0, 0, 10650, 8055}) {}
+FrmDemo::FrmDemo(Actions actions)
+    : Form("Trelvik - Demo", toolkit::SystemColor(toolkit::kColorButtonFace), {0, 0, 10650, 8055}),
+      actions_(std::move(actions)) {}
 
 void FrmDemo::Design() {
   // Created bottom first, so DemoPic(4) ends on top.
@@ -76,8 +77,8 @@ void FrmDemo::ShowOnly(int index) {
 void FrmDemo::Form_KeyDown(std::int16_t& keyCode, std::int16_t& shift) {
   if (shift != toolkit::kCtrlMask) return;
   if (keyCode == toolkit::vbKeyF9) {
-    SwitchToMain();
+    actions_.SwitchToMain();
   } else if (keyCode == toolkit::vbKeyF12) {
-    ExitApplication();
+    actions_.ExitApplication();
   }
 }

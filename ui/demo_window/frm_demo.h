@@ -3,6 +3,7 @@
 // screen, a second each, for as long as the window is visible.
 #include <array>
 #include <cstdint>
+#include <functional>
 
 #include "ui/toolkit/form.h"
 #include "ui/toolkit/picture_box.h"
@@ -11,7 +12,13 @@ class FrmDemoTest;
 
 class FrmDemo : public toolkit::Form {
  public:
-  FrmDemo();
+  // What the window's keys hand on to the program around it.
+  struct Actions {
+    std::function<void()> SwitchToMain;
+    // Ends the process; never returns.
+    std::function<void()> ExitApplication;
+  };
+  explicit FrmDemo(Actions actions);
 
   std::array<toolkit::PictureBox, 5> DemoPic{toolkit::PictureBox{"DemoPic(0)"}, toolkit::PictureBox{"DemoPic(1)"},
                                              toolkit::PictureBox{"DemoPic(2)"}, toolkit::PictureBox{"DemoPic(3)"},
@@ -33,6 +40,7 @@ class FrmDemo : public toolkit::Form {
   void RunSlideshow();
   void ShowOnly(int index);
 
+  Actions actions_;
   int loopDepth_ = 0;
   int peakLoopDepth_ = 0;
   bool restart_ = false;

@@ -9,7 +9,8 @@ using toolkit::Border;
 using toolkit::ScaleMode;
 using toolkit::SystemColor;
 
-FrmMain::FrmMain() : Form("Trel Vik", 0x00A0C4A8, {0, 0, 14505, 10950}) {}
+FrmMain::FrmMain(Actions actions)
+    : Form("Trel Vik", 0x00A0C4A8, {0, 0, 14505, 10950}), actions_(std::move(actions)) {}
 
 void FrmMain::Design() {
   const toolkit::FontSpec labelFont{"Tahoma", 8.25, 700};

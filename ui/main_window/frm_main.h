@@ -3,6 +3,7 @@
 // the cover panel that picks the half (Pic3), the hidden source photo (Pic0)
 // and the frame of controls.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "image/core/gdi.h"
@@ -20,7 +21,13 @@ class FrmMainTest;
 
 class FrmMain : public toolkit::Form {
  public:
-  FrmMain();
+  // What the keyboard commands hand on to the program around the window.
+  struct Actions {
+    std::function<void()> SwitchToDemo;
+    // Ends the process; never returns.
+    std::function<void()> ExitApplication;
+  };
+  explicit FrmMain(Actions actions);
 
   // Controls, in the designed stacking order (the first on top).
   toolkit::Frame fraControls{"fraControls"};
@@ -81,4 +88,6 @@ class FrmMain : public toolkit::Form {
   void PrintMe();
   void ResetMe();
   void TakePicture();
+
+  Actions actions_;
 };

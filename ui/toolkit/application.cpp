@@ -14,7 +14,7 @@
 
 #include "image/core/numeric.h"
 #include "ui/toolkit/fonts.h"
-#include "ui/toolkit/form.h"
+#include "ui/toolkit/key_preview.h"
 #include "ui/toolkit/look.h"
 #include "ui/toolkit/twips.h"
 
@@ -36,8 +36,8 @@ class Application::QtApp : public QApplication {
     try {
       if (event->type() == QEvent::KeyPress && receiver->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(receiver);
-        if (Form* form = FormOf(widget->window())) {
-          if (!form->PreviewKey(*static_cast<QKeyEvent*>(event))) return true;
+        if (auto* preview = dynamic_cast<KeyPreview*>(widget->window())) {
+          if (!preview->PreviewKey(*static_cast<QKeyEvent*>(event))) return true;
         }
       }
       return QApplication::notify(receiver, event);
@@ -54,17 +54,18 @@ class Application::QtApp : public QApplication {
   Application& owner_;
 };
 
-Application::Application(int& argc, char** argv, const std::vector<assets::Bytes>& decodeAhead)
-    : prefetch_(decodeAhead),
+Application::Application(int& argc, char** argv, ApplicationSetup setup)
+    : prefetch_(setup.decodeAhead),
+      title_(std::move(setup.title)),
       gdi_(std::make_unique<image::Gdi>()),
       services_(Services::Real()) {
   assert(gInstance == nullptr);
   gInstance = this;
   qt_ = std::make_unique<QtApp>(argc, argv, *this);
-  QApplication::setApplicationName(kTitle);
+  QApplication::setApplicationName(QString::fromStdString(title_));
   PrepareFontConfiguration();
-  RegisterEmbeddedFonts();
-  ApplyClassicLook(*qt_);
+  RegisterEmbeddedFonts(setup.fonts);
+  ApplyClassicLook(*qt_, setup.defaultFont);
 }
 
 Application::~Application() {
@@ -107,7 +108,7 @@ void Application::DoEvents() {
 void Application::BusyCount(std::int32_t iterations) { services_.busyCount(iterations); }
 
 int Application::MsgBox(const std::string& text, int buttons, const std::string& title) {
-  MessageBoxRequest request{text, title.empty() ? std::string(kTitle) : title, buttons};
+  MessageBoxRequest request{text, title.empty() ? title_ : title, buttons};
   const int result = services_.messageBox(request);
   if (ended_) throw ProcessEnded{};
   return result;
@@ -121,11 +122,6 @@ void Application::End(int status) {
   throw ProcessEnded{status};
 }
 
-bool Application::HasDisplay() const {
-  const QString platform = QGuiApplication::platformName();
-  return platform != "offscreen" && platform != "minimal";
-}
-
 void Application::ReportFatal(const std::exception& error) {
   if (const auto* runtime = dynamic_cast<const image::RuntimeError*>(&error)) {
     ReportFatal("run-time error " + std::to_string(runtime->Number()) + ": " + runtime->what());
@@ -134,11 +130,12 @@ void Application::ReportFatal(const std::exception& error) {
 }
 
 void Application::ReportFatal(const std::string& message) {
-  std::cerr << kTitle << ": " << message << std::endl;
+  std::cerr << title_ << ": " << message << std::endl;
   static bool reporting = false;  // an error inside the report itself must not recurse
   if (!reporting && HasDisplay()) {
     reporting = true;
-    QMessageBox box(QMessageBox::Critical, kTitle, QString::fromStdString(message), QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Critical, QString::fromStdString(title_), QString::fromStdString(message),
+                    QMessageBox::Ok);
     box.exec();
   }
   std::fflush(stderr);
@@ -162,7 +159,5 @@ int Application::Exec() {
     ReportFatal(error);
   }
 }
-
-Form* Application::FormOf(const QWidget* widget) { return Form::FromWidget(widget); }
 
 }  // namespace toolkit

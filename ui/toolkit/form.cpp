@@ -8,19 +8,21 @@
 #include <algorithm>
 
 #include "image/core/numeric.h"
-#include "ui/toolkit/application.h"
 #include "ui/toolkit/colors.h"
 #include "ui/toolkit/key_codes.h"
+#include "ui/toolkit/key_preview.h"
+#include "ui/toolkit/services.h"
 
 namespace toolkit {
 namespace {
 const QEvent::Type kActivationEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 }
 
-class Form::Window : public QWidget {
+class Form::Window : public QWidget, public KeyPreview {
  public:
   explicit Window(Form& form) : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), form_(form) {}
   Form& Owner() const { return form_; }
+  bool PreviewKey(QKeyEvent& event) override { return form_.PreviewKey(event); }
 
  protected:
   bool event(QEvent* event) override {
@@ -75,7 +77,7 @@ void Form::Load() {
 void Form::Show() {
   if (!window_) Load();
   window_->show();
-  if (App().HasDisplay()) {  // offscreen windows have no stacking to change
+  if (HasDisplay()) {  // offscreen windows have no stacking to change
     window_->raise();
     window_->activateWindow();
   }

@@ -1,6 +1,7 @@
 #include "ui/toolkit/services.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <chrono>
 #include <cstdio>
@@ -14,6 +15,11 @@ namespace toolkit {
 void PumpPendingMessages() {
   QApplication::processEvents(QEventLoop::AllEvents);
   QCoreApplication::sendPostedEvents();
+}
+
+bool HasDisplay() {
+  const QString platform = QGuiApplication::platformName();
+  return platform != "offscreen" && platform != "minimal";
 }
 
 Services Services::Real() {

@@ -18,6 +18,9 @@ struct MessageBoxRequest {
 // posts (a window shown from a key handler is activated in the same pump).
 void PumpPendingMessages();
 
+// Whether windows reach a real screen (not the offscreen or minimal platform).
+bool HasDisplay();
+
 struct Services {
   // Blocks the thread for `ms` milliseconds; no message is handled.
   std::function<void(int ms)> sleep;

@@ -7,7 +7,7 @@
 
 namespace toolkit {
 
-std::shared_ptr<StdPicture> StdPicture::FromJpeg(assets::Bytes bytes) {
+std::shared_ptr<StdPicture> StdPicture::FromJpeg(Bytes bytes) {
   try {
     if (std::optional<image::Surface> ahead = App().TakeDecodedAhead(bytes)) {
       return std::make_shared<StdPicture>(std::move(*ahead));

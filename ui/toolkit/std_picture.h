@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "assets/assets.h"
 #include "image/core/gdi.h"
 #include "image/core/surface.h"
+#include "ui/toolkit/bytes.h"
 
 namespace toolkit {
 
@@ -14,7 +14,7 @@ class StdPicture {
   static constexpr std::int16_t kBitmap = 1;
 
   // Decodes a JPEG; a picture that does not decode is a run-time error.
-  static std::shared_ptr<StdPicture> FromJpeg(assets::Bytes bytes);
+  static std::shared_ptr<StdPicture> FromJpeg(Bytes bytes);
   explicit StdPicture(image::Surface pixels);
   ~StdPicture();
   StdPicture(const StdPicture&) = delete;
