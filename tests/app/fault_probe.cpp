@@ -14,7 +14,6 @@
 #include "image/core/numeric.h"
 #include "ui/main_window/frm_main.h"
 #include "ui/toolkit/application.h"
-#include "ui/toolkit/std_picture.h"
 
 namespace {
 
@@ -47,7 +46,7 @@ int main(int argc, char** argv) {
       main.Pic1.SetLeft(3.0e9);
       ClickPanel(main);
     } else if (fault == "bad-picture" || fault == "bad-picture-decoded-ahead") {
-      main.Pic0.SetPicture(toolkit::StdPicture::FromJpeg(kJunk));
+      main.Pic0.SetPicture(main.LoadPicture(kJunk));
     } else if (fault == "checked-arithmetic") {
       image::CheckedAdd(2147483647, 1);
     }

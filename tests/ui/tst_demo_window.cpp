@@ -37,7 +37,8 @@ class FrmDemoTest : public QObject {
   }
   void At(std::int64_t ms, std::function<void()> action) { fake.schedule.emplace(ms, std::move(action)); }
   void StartProgram(int width = 1024, int height = 768) {
-    toolkit::App().SetScreenSizeForTesting(width, height);
+    fake.screenWidth = width;
+    fake.screenHeight = height;
     program.reset();
     program = std::make_unique<Lifecycle>();
     program->Main();
@@ -61,10 +62,10 @@ class FrmDemoTest : public QObject {
     StartProgram();
     QVERIFY(frmMain().Visible());
     QCOMPARE(frmDemo().GetState(), toolkit::Form::State::Hidden);
-    QCOMPARE(frmMain().LoadCount(), 1);
-    QCOMPARE(frmDemo().LoadCount(), 1);
-    QCOMPARE(frmMain().ActivationCount(), 1);
-    QCOMPARE(frmDemo().ActivationCount(), 0);
+    QCOMPARE(fake.loads[&frmMain()], 1);
+    QCOMPARE(fake.loads[&frmDemo()], 1);
+    QCOMPARE(fake.activations[&frmMain()], 1);
+    QCOMPARE(fake.activations[&frmDemo()], 0);
     QVERIFY(fake.sleeps.empty());
     QCOMPARE(frmDemo().Width(), 15360.0f);
     // All five boxes visible before the first show, the last one on top.
@@ -117,7 +118,7 @@ class FrmDemoTest : public QObject {
     QVERIFY(std::all_of(fake.sleeps.begin(), fake.sleeps.end(), [](int ms) { return ms == 1000; }));
     QVERIFY(frmMain().Visible());
     QVERIFY(!frmDemo().Visible());
-    QCOMPARE(frmDemo().LoopDepth(), 0);
+    QCOMPARE(fake.deepestSleep, 0);
   }
 
   void keysWithOtherModifiersDoNothing() {
@@ -144,11 +145,11 @@ class FrmDemoTest : public QObject {
     main.chkBGFill.SetValue(1);
     const std::string side = main.strSide;
     const image::Surface result = main.Pic2.Surface();
-    const int updates = main.Pic1.ClsCount();
+    const int updates = fake.clears[&main.Pic1];
     At(1500, [this] { PostKey(frmDemo(), Qt::Key_F9, Qt::ControlModifier); });
     SwitchToDemo();
     Pump();
-    QCOMPARE(main.Pic1.ClsCount() - updates, 1);
+    QCOMPARE(fake.clears[&main.Pic1] - updates, 1);
     QCOMPARE(main.strSide, side);
     QCOMPARE(main.HScrollRotate.Value(), std::int16_t{30});
     QCOMPARE(main.HScrollSlide.Value(), std::int16_t{-20});
@@ -176,7 +177,7 @@ class FrmDemoTest : public QObject {
     At(8500, [this] { PostKey(frmDemo(), Qt::Key_F9, Qt::ControlModifier); });
     SwitchToDemo();
     Pump();
-    QCOMPARE(frmDemo().PeakLoopDepth(), 1);
+    QCOMPARE(fake.deepestSleep, 0);  // no loop ran inside another's pump
     QCOMPARE(shown, (std::vector<int>{0, 1, 2, 0, 1, 2, 3, 4, 0, 1, 2, 3, 4}));
   }
 
@@ -197,7 +198,7 @@ class FrmDemoTest : public QObject {
     SwitchToDemo();
     Pump();
     QCOMPARE(fake.ends, std::vector<int>{0});
-    QVERIFY(frmDemo().PeakLoopDepth() <= 1);
+    QCOMPARE(fake.deepestSleep, 0);
     QCOMPARE(frmMain().GetState(), toolkit::Form::State::NotLoaded);
     QCOMPARE(frmDemo().GetState(), toolkit::Form::State::NotLoaded);
   }
@@ -211,10 +212,10 @@ class FrmDemoTest : public QObject {
     QCOMPARE(shown, (std::vector<int>{0, 1, 2}));
     QCOMPARE(frmDemo().GetState(), toolkit::Form::State::NotLoaded);
     QCOMPARE(frmMain().GetState(), toolkit::Form::State::NotLoaded);
-    const int activations = frmMain().ActivationCount();
+    const int activations = fake.activations[&frmMain()];
     toolkit::App().ResetEndedForTesting();
     Pump();
-    QCOMPARE(frmMain().ActivationCount(), activations);
+    QCOMPARE(fake.activations[&frmMain()], activations);
   }
 
   void switchesNeverMakeASecondInstanceOrReload() {
@@ -228,8 +229,8 @@ class FrmDemoTest : public QObject {
     }
     QCOMPARE(&frmMain(), main);
     QCOMPARE(&frmDemo(), demo);
-    QCOMPARE(frmMain().LoadCount(), 1);
-    QCOMPARE(frmDemo().LoadCount(), 1);
+    QCOMPARE(fake.loads[&frmMain()], 1);
+    QCOMPARE(fake.loads[&frmDemo()], 1);
   }
 };
 

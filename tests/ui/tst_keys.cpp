@@ -50,7 +50,6 @@ class KeysTest : public QObject {
   void init() {
     fake = FakeServices{};
     fake.Install();
-    toolkit::App().SetScreenSizeForTesting(1024, 768);
     program = std::make_unique<Lifecycle>();
     program->Main();
     QApplication::processEvents();
@@ -102,7 +101,7 @@ class KeysTest : public QObject {
     QWidget* target = FocusTarget(focus);
     target->setFocus();
     const MainState before = MainState::Of(f);
-    const int updates = f.Pic1.ClsCount();
+    const int updates = fake.clears[&f.Pic1];
     QTest::keyClick(target, static_cast<Qt::Key>(key), static_cast<Qt::KeyboardModifiers>(modifiers));
 
     if (outcome == "exit") {
@@ -128,7 +127,7 @@ class KeysTest : public QObject {
     }
     QApplication::processEvents();
     QVERIFY(MainState::Of(f) == before);
-    QCOMPARE(f.Pic1.ClsCount(), updates);
+    QCOMPARE(fake.clears[&f.Pic1], updates);
   }
 };
 

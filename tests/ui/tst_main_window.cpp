@@ -24,7 +24,8 @@ class FrmMainTest : public QObject {
 
   // Loads the window (without showing it) on a screen of the given size.
   FrmMain& Load(int width, int height) {
-    toolkit::App().SetScreenSizeForTesting(width, height);
+    fake.screenWidth = width;
+    fake.screenHeight = height;
     form = std::make_unique<FrmMain>(FrmMain::Actions{.SwitchToDemo = [this] { ++switches; },
                                                       .ExitApplication = [this] { ++exits; }});
     panelPositions.clear();
@@ -38,7 +39,7 @@ class FrmMainTest : public QObject {
     QApplication::processEvents();
     return *form;
   }
-  int Updates() const { return form->Pic1.ClsCount(); }
+  int Updates() { return fake.clears[&form->Pic1]; }
   void ClickPanel(QPoint pos) { Click(form->Pic3.Widget(), pos); }
   QScrollBar* Bar(toolkit::HScrollBar& bar) { return static_cast<QScrollBar*>(bar.Widget()); }
 
@@ -306,7 +307,7 @@ class FrmMainTest : public QObject {
     f.Pic0.SetPicture(nullptr);
     f.UpdateAll();
     QVERIFY(f.Pic1.Surface() == image::Surface(371, 468));
-    QCOMPARE(toolkit::App().Gdi().LiveMemoryContexts(), 0);
+    QCOMPARE(f.Gdi().LiveMemoryContexts(), 0);
   }
 
   void switchAndExitKeysAreHandedToTheProgram() {

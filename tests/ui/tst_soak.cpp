@@ -138,7 +138,7 @@ class SoakTest : public QObject {
     QTest::keyClick(frmMain().Pic1.Widget(), Qt::Key_F9, Qt::ControlModifier);
     // Each pump runs a pending activation; a slideshow returns once the demo
     // window is hidden and its pass is over.
-    for (int pumps = 0; pumps < 10 && !(frmMain().Visible() && frmDemo().LoopDepth() == 0); ++pumps) {
+    for (int pumps = 0; pumps < 10 && !frmMain().Visible(); ++pumps) {
       toolkit::PumpPendingMessages();
     }
     fake.schedule.clear();  // keys for a window that is gone by now
@@ -225,7 +225,6 @@ class SoakTest : public QObject {
   void initTestCase() {
     fake.Install();
     fake.limitMs = std::int64_t{1} << 50;
-    toolkit::App().SetScreenSizeForTesting(1024, 768);
     seed = EnvNumber("TRELVIK_SOAK_SEED", 20261212);
     rng.seed(seed);
     program = std::make_unique<Lifecycle>();
@@ -239,13 +238,13 @@ class SoakTest : public QObject {
     const std::uint64_t actions = EnvNumber("TRELVIK_SOAK_ACTIONS", 10000);
     long residentAfterWarmUp = 0;
     for (actionIndex = 1; actionIndex <= actions; ++actionIndex) {
-      const int activations = frmMain().ActivationCount();
+      const int activations = fake.activations[&frmMain()];
       RunOne();
       // Handlers are checked as they run; the activation's update here.
-      if (failure.empty() && frmMain().ActivationCount() != activations) VerifyUpdate();
+      if (failure.empty() && fake.activations[&frmMain()] != activations) VerifyUpdate();
       QVERIFY2(failure.empty(), failure.c_str());
       QVERIFY2(frmMain().Visible(), action.c_str());
-      QVERIFY2(frmDemo().PeakLoopDepth() <= 1, action.c_str());
+      QVERIFY2(fake.deepestSleep == 0, action.c_str());  // no slideshow inside another
       QVERIFY2(fake.ends.empty(), action.c_str());
       if (actionIndex == 1000) residentAfterWarmUp = ResidentKiB();
     }
@@ -253,7 +252,7 @@ class SoakTest : public QObject {
     qInfo("soak: seed %llu, %llu actions, %ld updates checked (%ld against the literal procedures), "
           "%lld simulated s, peak slideshow depth %d, resident %ld KiB after 1000 actions, %ld KiB at the end",
           static_cast<unsigned long long>(seed), static_cast<unsigned long long>(actions), updatesChecked,
-          literalChecks, static_cast<long long>(fake.nowMs / 1000), frmDemo().PeakLoopDepth(), residentAfterWarmUp,
+          literalChecks, static_cast<long long>(fake.nowMs / 1000), fake.deepestSleep + 1, residentAfterWarmUp,
           residentAtEnd);
     // The address sanitizer keeps freed memory in quarantine; growth there says
     // nothing about the program.

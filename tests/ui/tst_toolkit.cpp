@@ -15,6 +15,7 @@
 #include "image/codecs/jpeg_decode.h"
 #include "image/core/numeric.h"
 #include "input.h"
+#include "paint_counter.h"
 #include "test_form.h"
 #include "ui/toolkit/application.h"
 #include "ui/toolkit/key_codes.h"
@@ -49,6 +50,7 @@ class ToolkitTest : public QObject {
     form->Hide();
     form->Show();
     QCOMPARE(form->loads, 1);
+    QCOMPARE(fake.loads[form.get()], 1);
     QCOMPARE(form->GetState(), toolkit::Form::State::Visible);
   }
 
@@ -66,6 +68,7 @@ class ToolkitTest : public QObject {
     form->Show();
     QApplication::processEvents();
     QCOMPARE(form->activations, 2);
+    QCOMPARE(fake.activations[form.get()], 2);
   }
 
   void geometryReadsBackExactlyAsSet_data() {
@@ -127,7 +130,7 @@ class ToolkitTest : public QObject {
     QCOMPARE(form->box.Surface().Height(), 197);
     const image::HDC dc = form->box.hDC();
     QCOMPARE(form->box.hDC(), dc);
-    image::Gdi& gdi = toolkit::App().Gdi();
+    image::Gdi& gdi = form->Gdi();
     gdi.SetPixel(dc, 3, 4, 0x00123456);
     QCOMPARE(form->box.Surface().GetPixel(3, 4), image::COLORREF{0x00123456});
     form->box.Cls();
@@ -139,14 +142,15 @@ class ToolkitTest : public QObject {
   void clsShowsAfterTheHandlerRefreshShowsAtOnce() {
     form->Show();
     QApplication::processEvents();
-    const int painted = form->box.PaintCount();
+    const PaintCounter paints(form->box.Widget());
     form->box.Cls();
-    QCOMPARE(form->box.PaintCount(), painted);
+    QCOMPARE(paints.Count(), 0);
+    QCOMPARE(fake.clears[&form->box], 1);
     QApplication::processEvents();
-    QVERIFY(form->box.PaintCount() > painted);
-    const int again = form->box.PaintCount();
+    QVERIFY(paints.Count() > 0);
+    const int again = paints.Count();
     form->box.Refresh();
-    QCOMPARE(form->box.PaintCount(), again + 1);
+    QCOMPARE(paints.Count(), again + 1);
   }
 
   void labelClickNeverReachesItsContainer() {
@@ -364,9 +368,10 @@ class ToolkitTest : public QObject {
   }
 
   void screenSizeInTwips() {
-    toolkit::App().SetScreenSizeForTesting(1024, 768);
-    QCOMPARE(toolkit::App().ScreenWidth(), 15360.0f);
-    QCOMPARE(toolkit::App().ScreenHeight(), 11520.0f);
+    fake.screenWidth = 1280;
+    fake.screenHeight = 1024;
+    QCOMPARE(toolkit::App().ScreenWidth(), 19200.0f);
+    QCOMPARE(toolkit::App().ScreenHeight(), 15360.0f);
   }
 };
 

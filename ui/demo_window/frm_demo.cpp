@@ -18,7 +18,7 @@ void FrmDemo::Design() {
     toolkit::PictureBox& box = DemoPic[static_cast<std::size_t>(i)];
     box.Create(*this, {.rect = {0, 0, 1, 1}, .tabIndex = i, .backColor = toolkit::SystemColor(toolkit::kColorButtonFace),
                        .border = toolkit::Border::None, .scaleMode = toolkit::ScaleMode::Twips, .autoSize = true});
-    box.SetPicture(toolkit::StdPicture::FromJpeg(assets::DemoPicture(i)));
+    box.SetPicture(LoadPicture(assets::DemoPicture(i)));
   }
 }
 

@@ -53,7 +53,7 @@ std::int32_t FrmMain::RotatePicture(image::HDC destination, std::int32_t xOffset
   const float halfWidth = image::ToSingle(lngPicWidth / 2.0);
   const float halfHeight = image::ToSingle(lngPicHeight / 2.0);
 
-  image::Gdi& gdi = toolkit::App().Gdi();
+  image::Gdi& gdi = Gdi();
   const image::HDC memoryDC = gdi.CreateCompatibleDC(0);
   const image::HBITMAP previous = gdi.SelectObject(memoryDC, picture->Handle());
   if (previous == 0) {

@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
-#include <thread>
 
 #include "image/core/numeric.h"
 #include "ui/toolkit/fonts.h"
@@ -57,7 +56,6 @@ class Application::QtApp : public QApplication {
 Application::Application(int& argc, char** argv, ApplicationSetup setup)
     : prefetch_(setup.decodeAhead),
       title_(std::move(setup.title)),
-      gdi_(std::make_unique<image::Gdi>()),
       services_(Services::Real()) {
   assert(gInstance == nullptr);
   gInstance = this;
@@ -81,18 +79,11 @@ Application& Application::Instance() {
 }
 
 float Application::ScreenWidth() const {
-  if (testScreenWidth_ > 0) return static_cast<float>(testScreenWidth_) * kTwipsPerPixel;
-  return static_cast<float>(QGuiApplication::primaryScreen()->geometry().width()) * kTwipsPerPixel;
+  return static_cast<float>(services_.screenSize().width) * kTwipsPerPixel;
 }
 
 float Application::ScreenHeight() const {
-  if (testScreenHeight_ > 0) return static_cast<float>(testScreenHeight_) * kTwipsPerPixel;
-  return static_cast<float>(QGuiApplication::primaryScreen()->geometry().height()) * kTwipsPerPixel;
-}
-
-void Application::SetScreenSizeForTesting(int widthPixels, int heightPixels) {
-  testScreenWidth_ = widthPixels;
-  testScreenHeight_ = heightPixels;
+  return static_cast<float>(services_.screenSize().height) * kTwipsPerPixel;
 }
 
 void Application::Sleep(int milliseconds) {
@@ -140,16 +131,6 @@ void Application::ReportFatal(const std::string& message) {
   }
   std::fflush(stderr);
   std::_Exit(1);
-}
-
-void Application::PaceMove() {
-  if (!HasDisplay()) return;
-  // A panel sliding the width of half the photo (187 pixels) then takes about
-  // a third of a second on a virtual screen.
-  constexpr auto kInterval = std::chrono::microseconds(750);
-  const auto due = lastMove_ + kInterval;
-  if (std::chrono::steady_clock::now() < due) std::this_thread::sleep_until(due);
-  lastMove_ = std::chrono::steady_clock::now();
 }
 
 int Application::Exec() {

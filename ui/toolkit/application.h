@@ -1,9 +1,8 @@
 #pragma once
-// The program-wide toolkit object: the Qt application underneath, the drawing
-// handles, the screen, the injectable services and the run-time error report.
+// The program-wide toolkit object: the Qt application underneath, the pictures
+// decoded ahead, the injectable services and the run-time error report.
 // Like the Qt application it wraps, there is exactly one, reached through
 // Application::Instance().
-#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -11,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "image/core/gdi.h"
 #include "image/core/surface.h"
 #include "ui/toolkit/bytes.h"
 #include "ui/toolkit/fonts.h"
@@ -53,15 +51,12 @@ class Application {
 
   const std::string& Title() const { return title_; }
 
-  image::Gdi& Gdi() { return *gdi_; }
-
   // The picture decoded ahead from these bytes, if it was asked for.
   std::optional<image::Surface> TakeDecodedAhead(Bytes bytes) { return prefetch_.Take(bytes); }
 
-  // The primary screen in twips; a size set for testing wins.
+  // The primary screen in twips, as the screen service gives it.
   float ScreenWidth() const;
   float ScreenHeight() const;
-  void SetScreenSizeForTesting(int widthPixels, int heightPixels);
 
   Services& GetServices() { return services_; }
   void SetServices(Services services) { services_ = std::move(services); }
@@ -81,11 +76,6 @@ class Application {
   [[noreturn]] void ReportFatal(const std::exception& error);
   [[noreturn]] void ReportFatal(const std::string& message);
 
-  // Spaces the synchronous repaints of a moving control on a real screen, so
-  // that a slide is seen as a glide rather than a jump, whatever the speed of
-  // the machine. Offscreen it returns at once.
-  void PaceMove();
-
   // Runs the message loop until End().
   int Exec();
 
@@ -95,12 +85,8 @@ class Application {
   PicturePrefetch prefetch_;  // first: it starts before everything else
   std::string title_;
   std::unique_ptr<QtApp> qt_;
-  std::unique_ptr<image::Gdi> gdi_;
   Services services_;
-  int testScreenWidth_ = 0;
-  int testScreenHeight_ = 0;
   bool ended_ = false;
-  std::chrono::steady_clock::time_point lastMove_{};
 };
 
 inline Application& App() { return Application::Instance(); }

@@ -6,8 +6,10 @@
 #include <QPalette>
 #include <QWidget>
 #include <algorithm>
+#include <thread>
 
 #include "image/core/numeric.h"
+#include "ui/toolkit/application.h"
 #include "ui/toolkit/colors.h"
 #include "ui/toolkit/key_codes.h"
 #include "ui/toolkit/key_preview.h"
@@ -70,7 +72,7 @@ void Form::Load() {
   Placed(true);
   Design();
   ApplyTabOrder();
-  ++loadCount_;
+  if (Observers().loaded) Observers().loaded(*this);
   Form_Load();
 }
 
@@ -102,9 +104,23 @@ void Form::Unload() {
 }
 
 void Form::RaiseActivation() {
-  ++activationCount_;
+  if (Observers().activated) Observers().activated(*this);
   Form_Activate();
 }
+
+std::shared_ptr<StdPicture> Form::LoadPicture(Bytes jpeg) const { return StdPicture::FromJpeg(jpeg, gdi_); }
+
+void Form::PaceMove() {
+  if (!HasDisplay()) return;
+  // A panel sliding the width of half the photo (187 pixels) then takes about
+  // a third of a second on a virtual screen.
+  constexpr auto kInterval = std::chrono::microseconds(750);
+  const auto due = lastMove_ + kInterval;
+  if (std::chrono::steady_clock::now() < due) std::this_thread::sleep_until(due);
+  lastMove_ = std::chrono::steady_clock::now();
+}
+
+const Observer& Form::Observers() const { return App().GetServices().observer; }
 
 bool Form::PreviewKey(QKeyEvent& event) {
   std::int16_t keyCode = VirtualKeyCode(event.key());

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QRect>
+#include <QScreen>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +43,10 @@ Services Services::Real() {
   s.end = [](int status) {
     std::fflush(nullptr);
     std::_Exit(status);
+  };
+  s.screenSize = [] {
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    return ScreenSize{screen.width(), screen.height()};
   };
   return s;
 }
