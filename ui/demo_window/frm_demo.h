@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "ui/demo_window/slideshow.h"
 #include "ui/toolkit/form.h"
 #include "ui/toolkit/picture_box.h"
 
@@ -24,10 +25,6 @@ class FrmDemo : public toolkit::Form {
                                              toolkit::PictureBox{"DemoPic(2)"}, toolkit::PictureBox{"DemoPic(3)"},
                                              toolkit::PictureBox{"DemoPic(4)"}};
 
-  // Slideshow loops running now, one inside another's message pump at most.
-  int LoopDepth() const { return loopDepth_; }
-  int PeakLoopDepth() const { return peakLoopDepth_; }
-
  protected:
   void Design() override;
   void Form_Load() override;
@@ -41,7 +38,5 @@ class FrmDemo : public toolkit::Form {
   void ShowOnly(int index);
 
   Actions actions_;
-  int loopDepth_ = 0;
-  int peakLoopDepth_ = 0;
-  bool restart_ = false;
+  Slideshow slideshow_;
 };
