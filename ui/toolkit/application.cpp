@@ -71,8 +71,6 @@ Application::~Application() {
   gInstance = nullptr;
 }
 
-bool Application::Exists() { return gInstance != nullptr; }
-
 Application& Application::Instance() {
   assert(gInstance != nullptr);
   return *gInstance;

@@ -47,9 +47,6 @@ class Application {
   Application& operator=(const Application&) = delete;
 
   static Application& Instance();
-  static bool Exists();
-
-  const std::string& Title() const { return title_; }
 
   // The picture decoded ahead from these bytes, if it was asked for.
   std::optional<image::Surface> TakeDecodedAhead(Bytes bytes) { return prefetch_.Take(bytes); }
@@ -78,7 +75,6 @@ class Application {
 
   // Runs the message loop until End().
   int Exec();
-
 
  private:
   class QtApp;

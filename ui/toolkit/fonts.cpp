@@ -54,7 +54,7 @@ void PrepareFontConfiguration() {
 }
 
 QFont MakeFont(const FontSpec& design) {
-  QFont font(QString::fromStdString(design.name));
+  QFont font = design.name.empty() ? QFont() : QFont(QString::fromStdString(design.name));
   font.setPointSizeF(design.size);
   // The design's weights are on the 100..900 scale, as are Qt's.
   font.setWeight(static_cast<QFont::Weight>(design.weight));
