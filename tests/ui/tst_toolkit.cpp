@@ -376,12 +376,13 @@ class ToolkitTest : public QObject {
 };
 
 int main(int argc, char** argv) {
-  // Fonts given under names of their own, as a program would.
-  toolkit::Application app(argc, argv,
-                           {.title = "Toolkit test",
-                            .fonts = {{assets::FontTahoma(), "Tahoma"}, {assets::FontHaettenschweiler(), "Haettenschweiler"}},
-                            .defaultFont = {"Tahoma", 8.25, 400},
-                            .decodeAhead = {}});
+  // Set up as a program would: a title of its own, and fonts registered
+  // under the names its designs use.
+  toolkit::ApplicationSetup setup;
+  setup.title = "Toolkit test";
+  setup.fonts = {{assets::FontTahoma(), "Tahoma"}, {assets::FontHaettenschweiler(), "Haettenschweiler"}};
+  setup.defaultFont = {"Tahoma", 8.25, 400};
+  toolkit::Application app(argc, argv, std::move(setup));
   ToolkitTest test;
   return QTest::qExec(&test, argc, argv);
 }
