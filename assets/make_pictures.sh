@@ -9,7 +9,7 @@
 # Needs ImageMagick (convert), cjpeg from libjpeg-turbo-progs and a built
 # trelvik-cli, which does the mirroring of the samples: the slideshow shows
 # what the program makes. TRELVIK_CLI names the binary; by default the first
-# of build-cli/ and build/ that has one. The same tool versions give
+# of build-cli/, build/ and build-run/ that has one. The same tool versions give
 # byte-identical files.
 set -euo pipefail
 
@@ -22,7 +22,7 @@ for tool in convert cjpeg; do
 done
 cli=${TRELVIK_CLI:-}
 if [[ -z "$cli" ]]; then
-  for candidate in "$repo/build-cli/cli/trelvik-cli" "$repo/build/cli/trelvik-cli"; do
+  for candidate in "$repo/build-cli/cli/trelvik-cli" "$repo/build/cli/trelvik-cli" "$repo/build-run/cli/trelvik-cli"; do
     [[ -x "$candidate" ]] && { cli=$candidate; break; }
   done
 fi

@@ -12,9 +12,9 @@
 #include "assets/assets.h"
 #include "image/analysis/axis_search.h"
 #include "image/codecs/decode_image.h"
-#include "image/core/photo_pipeline.h"
 #include "image/codecs/png_codec.h"
 #include "image/analysis/symmetry_score.h"
+#include "image/core/update_pipeline.h"
 
 namespace {
 
@@ -43,11 +43,13 @@ void BM_AutoWholeInput(benchmark::State& state) {
   for (auto _ : state) {
     const image::Surface photo = image::DecodeImage(jpeg, kLimit);
     const std::optional<image::Axis> axis = image::FindAxis(photo);
-    const image::Surface modified = image::DrawModifiedPhoto(photo, axis->angle, axis->shift);
-    benchmark::DoNotOptimize(image::MirrorDifference(photo) + image::MirrorDifference(modified));
+    image::Surface modified(photo.Width(), photo.Height());
+    image::Surface result(photo.Width(), photo.Height());
     for (const image::Side side : {image::Side::Left, image::Side::Right}) {
-      benchmark::DoNotOptimize(image::EncodePng(image::MirrorResult(modified, side, false)));
+      image::RunUpdate(photo, modified, result, {axis->angle, axis->shift, side, false});
+      benchmark::DoNotOptimize(image::EncodePng(result));
     }
+    benchmark::DoNotOptimize(image::MirrorDifference(photo) + image::MirrorDifference(modified));
   }
 }
 BENCHMARK(BM_AutoWholeInput)->Unit(benchmark::kMillisecond);
@@ -58,8 +60,10 @@ void BM_Render(benchmark::State& state, const std::string& name) {
   const image::Surface photo = image::DecodeImage(ReadData(name), kLimit);
   state.SetLabel(std::to_string(photo.Width()) + "x" + std::to_string(photo.Height()));
   for (auto _ : state) {
-    const image::Surface modified = image::DrawModifiedPhoto(photo, 7.0f, 12);
-    benchmark::DoNotOptimize(image::MirrorResult(modified, image::Side::Left, true));
+    image::Surface modified(photo.Width(), photo.Height());
+    image::Surface result(photo.Width(), photo.Height());
+    image::RunUpdate(photo, modified, result, {7.0f, 12, image::Side::Left, true});
+    benchmark::DoNotOptimize(result.Data());
   }
 }
 BENCHMARK_CAPTURE(BM_Render, astronaut, std::string("astronaut.png"))->Unit(benchmark::kMillisecond);

@@ -7,9 +7,10 @@
 #include "image/core/plg_blt.h"
 #include "image/core/rotate.h"
 #include "image/core/surface.h"
+#include "image/core/update_pipeline.h"
 
 #ifdef TRELVIK_BENCH_LITERAL
-#include "tests/image/oracle.h"
+#include "tests/support/oracle.h"
 #endif
 #ifdef TRELVIK_BENCH_ASSETS
 #include "assets/assets.h"
@@ -56,14 +57,7 @@ struct Pictures {
   Surface pic2{kWidth, kHeight};
 };
 
-void Update(Pictures& p, float angle, bool fill) {
-  const RotationPoints points = ComputeRotationPoints(kWidth / 2.0f, kHeight / 2.0f, 0, 0, angle);
-  p.pic1.Fill(kWhite);
-  PlgBltSurface(p.pic1, &points[2], p.photo, 0, 0, kWidth, kHeight);
-  p.pic2.Fill(kWhite);
-  MirrorHalf(p.pic1, p.pic2, kWidth, kHeight, Side::Right);
-  if (fill) FillBackground(p.pic2, kWidth, kHeight);
-}
+void Update(Pictures& p, float angle, bool fill) { RunUpdate(p.photo, p.pic1, p.pic2, {angle, 0, Side::Right, fill}); }
 
 void BM_Update(benchmark::State& state) {
   Pictures p;
@@ -83,8 +77,7 @@ BENCHMARK(BM_Update)
 // The steps of an update on their own.
 void BM_ClearAndDraw(benchmark::State& state) {
   Pictures p;
-  const RotationPoints points =
-      ComputeRotationPoints(kWidth / 2.0f, kHeight / 2.0f, 0, 0, static_cast<float>(state.range(0)));
+  const RotationPoints points = TurnCorners({kWidth, kHeight}, 0, 0, static_cast<float>(state.range(0)));
   for (auto _ : state) {
     p.pic1.Fill(kWhite);
     PlgBltSurface(p.pic1, &points[2], p.photo, 0, 0, kWidth, kHeight);
@@ -106,8 +99,7 @@ BENCHMARK(BM_Clear)->Unit(benchmark::kMicrosecond);
 
 void BM_Draw(benchmark::State& state) {
   Pictures p;
-  const RotationPoints points =
-      ComputeRotationPoints(kWidth / 2.0f, kHeight / 2.0f, 0, 0, static_cast<float>(state.range(0)));
+  const RotationPoints points = TurnCorners({kWidth, kHeight}, 0, 0, static_cast<float>(state.range(0)));
   for (auto _ : state) {
     PlgBltSurface(p.pic1, &points[2], p.photo, 0, 0, kWidth, kHeight);
     benchmark::DoNotOptimize(p.pic1.Data());
@@ -150,7 +142,7 @@ void BM_UpdateLiteral(benchmark::State& state) {
   oracle::UpdateInputs inputs;
   inputs.angle = static_cast<float>(state.range(0));
   inputs.fill = state.range(1) != 0;
-  oracle::PictureSize size;
+  PictureSize size;
   for (auto _ : state) {
     oracle::RenderUpdateLiteral(&p.photo, p.pic1, p.pic2, inputs, size);
     benchmark::DoNotOptimize(p.pic2.Data());

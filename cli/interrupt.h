@@ -21,6 +21,7 @@ class InterruptWatch {
   ~InterruptWatch();
 
   const std::atomic<bool>& Requested() const { return requested_; }
+  // The signal taken; 0 while none was.
   int Signal() const { return signal_; }
 
  private:
@@ -31,5 +32,9 @@ class InterruptWatch {
   std::atomic<int> signal_{0};
   std::thread watcher_;
 };
+
+// The status of a run stopped by `signal`, as shells report a program the
+// signal ended: 128 + its number (130 for SIGINT, 143 for SIGTERM, 129 for SIGHUP).
+constexpr int ExitStatusAfterSignal(int signal) { return 128 + signal; }
 
 }  // namespace cli

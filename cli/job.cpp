@@ -9,9 +9,9 @@
 #include "image/analysis/axis_search.h"
 #include "image/codecs/decode_image.h"
 #include "image/codecs/jpeg_encode.h"
-#include "image/core/photo_pipeline.h"
 #include "image/codecs/png_codec.h"
 #include "image/analysis/symmetry_score.h"
+#include "image/core/update_pipeline.h"
 
 namespace cli {
 namespace {
@@ -79,7 +79,11 @@ void Run(const Input& input, const Plan& plan, const Options& options, const std
   const Turn turn = ChooseTurn(photo, options);
   record.angle = turn.angle;
   record.shift = turn.shift;
-  const image::Surface modified = image::DrawModifiedPhoto(photo, static_cast<float>(turn.angle), turn.shift);
+  // One update per side asked for; the modified photo is the same in each.
+  image::UpdateSettings settings{static_cast<float>(turn.angle), turn.shift, image::Side::None, false};
+  image::Surface modified(photo.Width(), photo.Height());
+  image::Surface result(photo.Width(), photo.Height());
+  image::RunUpdate(photo, modified, result, settings);
   record.scoreBefore = Score(photo);
   record.scoreAfter = Score(modified);
 
@@ -88,13 +92,13 @@ void Run(const Input& input, const Plan& plan, const Options& options, const std
   std::vector<PendingFile> pending;
   for (const PlannedOutput& output : plan.outputs) {
     if (stop) throw JobError("interrupted");
-    const image::Surface picture =
-        output.kind == OutputKind::Modified
-            ? modified
-            : image::MirrorResult(modified, output.kind == OutputKind::Left ? image::Side::Left : image::Side::Right,
-                                  options.fill);
+    if (output.kind != OutputKind::Modified) {
+      settings.side = output.kind == OutputKind::Left ? image::Side::Left : image::Side::Right;
+      settings.fill = options.fill;
+      image::RunUpdate(photo, modified, result, settings);
+    }
     try {
-      pending.emplace_back(output.path, Encode(picture, options));
+      pending.emplace_back(output.path, Encode(output.kind == OutputKind::Modified ? modified : result, options));
     } catch (const FileError& e) {
       throw JobError(output.path.string() + ": " + e.what());
     }

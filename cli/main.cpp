@@ -18,5 +18,6 @@ int main(int argc, char** argv) {
   if (!parsed.options) return parsed.exitCode;
 
   const cli::InterruptWatch interrupt;
-  return cli::Run(*parsed.options, std::cerr, ::isatty(STDERR_FILENO) != 0, interrupt.Requested());
+  const int status = cli::Run(*parsed.options, std::cerr, ::isatty(STDERR_FILENO) != 0, interrupt.Requested());
+  return interrupt.Requested() ? cli::ExitStatusAfterSignal(interrupt.Signal()) : status;
 }

@@ -78,7 +78,7 @@ int Run(const Options& options, std::ostream& err, bool terminal, const std::ato
     }
   }
   progress.Finish();
-  return stop ? kExitInterrupted : status;
+  return status;
 }
 
 }  // namespace cli

@@ -10,10 +10,11 @@ namespace cli {
 
 inline constexpr int kExitAllDone = 0;
 inline constexpr int kExitSomeFailed = 1;
-inline constexpr int kExitInterrupted = 130;
 
 // `err` takes the progress, the error lines and the summary; `terminal` says
-// whether it is one. Returns the exit status.
+// whether it is one. Returns the exit status; a run ended by `stop` counts
+// the inputs it did not start as failed, and the caller, who knows the
+// signal, reports it instead.
 int Run(const Options& options, std::ostream& err, bool terminal, const std::atomic<bool>& stop);
 
 }  // namespace cli

@@ -20,6 +20,7 @@ TRELVIK_PKGS_BUILD=(
   libpng-dev
   libcli11-dev
   fonts-dejavu-core
+  help2man
 )
 
 # To run the program on a private X server and take a screenshot when there
@@ -40,6 +41,9 @@ TRELVIK_PKGS_TEST=(
   libbenchmark-dev
   libopencv-imgproc-dev
   python3
+  dpkg-dev
+  desktop-file-utils
+  groff-base
 )
 
 # To build the fuzz targets with libFuzzer (cmake -DTRELVIK_FUZZ=ON with clang++);

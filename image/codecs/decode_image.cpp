@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
-#include <string>
 
+#include "image/codecs/jpeg_decode.h"
 #include "image/codecs/png_codec.h"
 
 namespace image {
@@ -18,21 +17,6 @@ bool StartsWith(std::span<const std::uint8_t> data, const std::array<std::uint8_
   return data.size() >= N && std::equal(signature.begin(), signature.end(), data.begin());
 }
 
-std::string Megapixels(std::uint64_t pixels) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", static_cast<double>(pixels) / 1e6);
-  return text;
-}
-
-void CheckSize(std::uint64_t width, std::uint64_t height, std::uint64_t maxPixels) {
-  const std::uint64_t pixels = width * height;
-  if (pixels > maxPixels) {
-    throw DecodeError("picture of " + std::to_string(width) + " x " + std::to_string(height) + " (" +
-                      Megapixels(pixels) + " megapixels) is over the limit of " +
-                      Megapixels(maxPixels) + " megapixels");
-  }
-}
-
 }  // namespace
 
 ImageFormat SniffFormat(std::span<const std::uint8_t> data) {
@@ -43,20 +27,14 @@ ImageFormat SniffFormat(std::span<const std::uint8_t> data) {
 
 Surface DecodeImage(std::span<const std::uint8_t> data, std::uint64_t maxPixels) {
   switch (SniffFormat(data)) {
-    case ImageFormat::Jpeg: {
-      const JpegInfo info = ReadJpegInfo(data);
-      CheckSize(static_cast<std::uint64_t>(info.width), static_cast<std::uint64_t>(info.height), maxPixels);
+    case ImageFormat::Jpeg:
       return DecodeJpeg(data, maxPixels);
-    }
-    case ImageFormat::Png: {
-      const PngInfo info = ReadPngInfo(data);
-      CheckSize(static_cast<std::uint64_t>(info.width), static_cast<std::uint64_t>(info.height), maxPixels);
+    case ImageFormat::Png:
       return DecodePng(data, maxPixels);
-    }
     case ImageFormat::Unknown:
       break;
   }
-  throw DecodeError(data.empty() ? "empty file" : "not a JPEG or PNG picture");
+  throw CodecError(data.empty() ? "empty file" : "not a JPEG or PNG picture");
 }
 
 }  // namespace image

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "image/codecs/jpeg_decode.h"
+#include "image/codecs/codec_error.h"
 #include "image/core/surface.h"
 
 namespace image {
@@ -15,7 +15,7 @@ ImageFormat SniffFormat(std::span<const std::uint8_t> data);
 
 // Grey pictures come out as colour. Pictures of more than maxPixels pixels are
 // refused from their header, before any pixel memory is reserved. Throws
-// DecodeError with a reason fit for a one-line message.
+// CodecError with a reason fit for a one-line message.
 Surface DecodeImage(std::span<const std::uint8_t> data, std::uint64_t maxPixels);
 
 }  // namespace image

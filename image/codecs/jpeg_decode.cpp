@@ -54,7 +54,7 @@ class Decompressor {
   template <typename Step>
   void Run(const Step& step) {
     if (!Guarded(step)) {
-      throw DecodeError(std::string("cannot decode JPEG: ") + errors_.message);
+      throw CodecError(std::string("cannot decode JPEG: ") + errors_.message);
     }
   }
 
@@ -74,10 +74,10 @@ class Decompressor {
 
 void OpenAndReadHeader(Decompressor& decompressor, std::span<const std::uint8_t> data) {
   if (data.empty()) {
-    throw DecodeError("cannot decode JPEG: no data");
+    throw CodecError("cannot decode JPEG: no data");
   }
   if (data.size() > std::numeric_limits<unsigned long>::max()) {
-    throw DecodeError("cannot decode JPEG: data too large");
+    throw CodecError("cannot decode JPEG: data too large");
   }
   const auto* const bytes = data.data();
   const auto size = static_cast<unsigned long>(data.size());
@@ -107,12 +107,7 @@ Surface DecodeJpeg(std::span<const std::uint8_t> data, std::uint64_t maxPixels) 
   OpenAndReadHeader(decompressor, data);
 
   const jpeg_decompress_struct& header = decompressor.Info();
-  const std::uint64_t pixels = std::uint64_t{header.image_width} * header.image_height;
-  if (header.image_width == 0 || header.image_height == 0 || pixels > maxPixels) {
-    throw DecodeError("cannot decode JPEG: unreasonable picture size " +
-                      std::to_string(header.image_width) + " x " +
-                      std::to_string(header.image_height));
-  }
+  CheckPixelLimit(header.image_width, header.image_height, maxPixels);
 
   // Surfaces hold 0xFFRRGGBB words; asking libjpeg for the byte order of such
   // a word in memory saves a conversion pass. Grey pictures are expanded too.

@@ -81,7 +81,7 @@ class Compressor {
 
   void Reserve(std::size_t bytes) {
     output_.data = static_cast<unsigned char*>(std::malloc(bytes));
-    if (output_.data == nullptr) throw EncodeError("cannot encode JPEG: out of memory");
+    if (output_.data == nullptr) throw CodecError("cannot encode JPEG: out of memory");
     output_.capacity = bytes;
   }
   jpeg_destination_mgr* Destination() { return &output_.manager; }
@@ -89,7 +89,7 @@ class Compressor {
 
   template <typename Step>
   void Run(const Step& step) {
-    if (!Guarded(step)) throw EncodeError(std::string("cannot encode JPEG: ") + errors_.message);
+    if (!Guarded(step)) throw CodecError(std::string("cannot encode JPEG: ") + errors_.message);
   }
 
  private:
@@ -111,13 +111,13 @@ constexpr J_COLOR_SPACE kPixelOrder =
 
 }  // namespace
 
-std::vector<std::uint8_t> EncodeJpeg(const Surface& surface, int quality, bool progressive) {
-  if (surface.Empty()) throw EncodeError("cannot encode JPEG: empty picture");
+std::vector<std::uint8_t> EncodeJpeg(const Surface& surface, int quality) {
+  if (surface.Empty()) throw CodecError("cannot encode JPEG: empty picture");
   if (surface.Width() > JPEG_MAX_DIMENSION || surface.Height() > JPEG_MAX_DIMENSION) {
-    throw EncodeError("cannot encode JPEG: picture wider or taller than " +
+    throw CodecError("cannot encode JPEG: picture wider or taller than " +
                       std::to_string(JPEG_MAX_DIMENSION) + " pixels");
   }
-  if (quality < 1 || quality > 100) throw EncodeError("cannot encode JPEG: quality out of 1..100");
+  if (quality < 1 || quality > 100) throw CodecError("cannot encode JPEG: quality out of 1..100");
 
   Compressor compressor;
   compressor.Reserve(64 * 1024);
@@ -134,7 +134,6 @@ std::vector<std::uint8_t> EncodeJpeg(const Surface& surface, int quality, bool p
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, quality, TRUE);
     cinfo.optimize_coding = TRUE;
-    if (progressive) jpeg_simple_progression(&cinfo);
     jpeg_start_compress(&cinfo, TRUE);
   });
   const Pixel* const firstRow = surface.Row(0);

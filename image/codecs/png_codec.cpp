@@ -5,7 +5,6 @@
 #include <bit>
 #include <limits>
 #include <memory>
-#include <stdexcept>
 #include <string>
 
 namespace image {
@@ -31,9 +30,9 @@ class PngImage {
 };
 
 void BeginRead(PngImage& png, std::span<const std::uint8_t> data) {
-  if (data.empty()) throw DecodeError("cannot decode PNG: no data");
+  if (data.empty()) throw CodecError("cannot decode PNG: no data");
   if (png_image_begin_read_from_memory(&png.Get(), data.data(), data.size()) == 0) {
-    throw DecodeError("cannot decode PNG: " + png.Message());
+    throw CodecError("cannot decode PNG: " + png.Message());
   }
 }
 
@@ -63,20 +62,16 @@ Surface DecodePng(std::span<const std::uint8_t> data, std::uint64_t maxPixels) {
   PngImage png;
   BeginRead(png, data);
   png_image& image = png.Get();
-  const std::uint64_t pixels = std::uint64_t{image.width} * image.height;
-  // A row of 4-byte pixels must fit libpng's signed stride, and a size must
-  // fit a surface's int.
-  if (image.width == 0 || image.height == 0 || pixels > maxPixels ||
-      image.width > std::numeric_limits<png_int_32>::max() / 4 ||
-      image.height > static_cast<png_uint_32>(std::numeric_limits<int>::max())) {
-    throw DecodeError("cannot decode PNG: picture size " + std::to_string(image.width) + " x " +
-                      std::to_string(image.height) + " is over the limit");
+  CheckPixelLimit(image.width, image.height, maxPixels);
+  // A row of 4-byte pixels must also fit libpng's signed stride.
+  if (image.width > std::numeric_limits<png_int_32>::max() / 4) {
+    throw CodecError("cannot decode PNG: rows of " + std::to_string(image.width) + " pixels are too long");
   }
   image.format = kPixelFormat;
   Surface surface = Surface::ForOverwrite(static_cast<int>(image.width), static_cast<int>(image.height));
   const auto rowStride = static_cast<png_int_32>(image.width * 4);  // in bytes of one channel
   if (png_image_finish_read(&image, nullptr, surface.Data(), rowStride, nullptr) == 0) {
-    throw DecodeError("cannot decode PNG: " + png.Message());
+    throw CodecError("cannot decode PNG: " + png.Message());
   }
   for (int y = 0; y < surface.Height(); ++y) {
     Pixel* row = surface.Row(y);
@@ -86,7 +81,7 @@ Surface DecodePng(std::span<const std::uint8_t> data, std::uint64_t maxPixels) {
 }
 
 std::vector<std::uint8_t> EncodePng(const Surface& surface) {
-  if (surface.Empty()) throw std::runtime_error("cannot encode PNG: empty picture");
+  if (surface.Empty()) throw CodecError("cannot encode PNG: empty picture");
   std::vector<std::uint8_t> rgb(static_cast<std::size_t>(surface.Width()) * surface.Height() * 3);
   std::uint8_t* out = rgb.data();
   for (int y = 0; y < surface.Height(); ++y) {
@@ -107,7 +102,7 @@ std::vector<std::uint8_t> EncodePng(const Surface& surface) {
   png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
   const auto block = std::make_unique_for_overwrite<std::uint8_t[]>(size);
   if (png_image_write_to_memory(&image, block.get(), &size, 0, rgb.data(), 0, nullptr) == 0) {
-    throw std::runtime_error("cannot encode PNG: " + png.Message());
+    throw CodecError("cannot encode PNG: " + png.Message());
   }
   std::vector<std::uint8_t> encoded(block.get(), block.get() + size);
   return encoded;

@@ -1,6 +1,6 @@
 #pragma once
 // PNG in and out through libpng's simplified interface, which keeps its own
-// error recovery inside the library: a bad file is a DecodeError, never an
+// error recovery inside the library: a bad file is a CodecError, never an
 // abort. Every colour type, bit depth and interlacing decodes to opaque
 // 8-bit colour; transparent pixels are laid over white, the background of
 // every surface.
@@ -8,7 +8,8 @@
 #include <span>
 #include <vector>
 
-#include "image/codecs/jpeg_decode.h"
+#include "image/codecs/codec_error.h"
+#include "image/codecs/pixel_limit.h"
 #include "image/core/surface.h"
 
 namespace image {
@@ -18,12 +19,12 @@ struct PngInfo {
   int height = 0;
 };
 
-// Throws DecodeError with a readable reason.
+// Throws CodecError with a readable reason.
 PngInfo ReadPngInfo(std::span<const std::uint8_t> data);
 // Refuses pictures of more than maxPixels pixels before reserving memory.
-Surface DecodePng(std::span<const std::uint8_t> data, std::uint64_t maxPixels);
+Surface DecodePng(std::span<const std::uint8_t> data, std::uint64_t maxPixels = kDefaultMaxPixels);
 
-// Eight-bit RGB without alpha. Throws std::runtime_error when libpng fails.
+// Eight-bit RGB without alpha. Throws CodecError when libpng fails.
 std::vector<std::uint8_t> EncodePng(const Surface& surface);
 
 }  // namespace image

@@ -16,22 +16,17 @@ double RoundHalfEven(double value) {
   return std::fmod(lower, 2.0) == 0.0 ? lower : lower + 1.0;
 }
 
-template <typename Int>
-Int RoundTo(double value) {
-  if (std::isnan(value)) throw OverflowError();
-  const double rounded = RoundHalfEven(value);
-  if (rounded < static_cast<double>(std::numeric_limits<Int>::min()) ||
-      rounded > static_cast<double>(std::numeric_limits<Int>::max())) {
-    throw OverflowError();
-  }
-  return static_cast<Int>(rounded);
-}
-
 }  // namespace
 
-std::int32_t RoundToInt32(double value) { return RoundTo<std::int32_t>(value); }
-
-std::int16_t RoundToInt16(double value) { return RoundTo<std::int16_t>(value); }
+std::int32_t RoundToInt32(double value) {
+  if (std::isnan(value)) throw OverflowError();
+  const double rounded = RoundHalfEven(value);
+  if (rounded < static_cast<double>(std::numeric_limits<std::int32_t>::min()) ||
+      rounded > static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
+    throw OverflowError();
+  }
+  return static_cast<std::int32_t>(rounded);
+}
 
 float ToSingle(double value) {
   // The smallest magnitude that rounds to infinity: halfway between the

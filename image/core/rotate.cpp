@@ -13,11 +13,6 @@ constexpr float kHalfTurnDegrees = 180.0f;
 constexpr float kPi = 3.14159f;
 constexpr float kQuarterTurn = 1.570795f;
 
-constexpr double kTwipsPerInch = 1440.0;
-constexpr double kHiMetricPerInch = 2540.0;
-constexpr double kTwipsPerPixel = 15.0;
-constexpr double kPixelsPerInch = kTwipsPerInch / kTwipsPerPixel;  // 96
-
 }  // namespace
 
 RotationPoints ComputeRotationPoints(float halfWidth, float halfHeight, std::int32_t xOffset,
@@ -46,15 +41,6 @@ RotationPoints ComputeRotationPoints(float halfWidth, float halfHeight, std::int
   p[3] = {RoundToInt32(cx - v.x + u.x), RoundToInt32(cy - v.y + u.y)};
   p[4] = {RoundToInt32(cx - u.x + v.x), RoundToInt32(cy - u.y + v.y)};
   return p;
-}
-
-std::int32_t PixelsToHiMetric(std::int32_t pixels) {
-  return RoundToInt32(static_cast<double>(pixels) * kHiMetricPerInch / kPixelsPerInch);
-}
-
-float HiMetricToPixels(std::int32_t hiMetric) {
-  const float single = ToSingle(static_cast<double>(hiMetric));
-  return ToSingle(static_cast<double>(single) * kTwipsPerInch / kHiMetricPerInch / kTwipsPerPixel);
 }
 
 }  // namespace image

@@ -20,9 +20,4 @@ using RotationPoints = std::array<POINT, 5>;
 RotationPoints ComputeRotationPoints(float halfWidth, float halfHeight, std::int32_t xOffset,
                                      std::int32_t yOffset, float angleDegrees);
 
-// Picture sizes in HiMetric (1/100 mm) and back, at 15 twips per pixel. The
-// conversion back is the single-precision value the drawing rounds.
-std::int32_t PixelsToHiMetric(std::int32_t pixels);
-float HiMetricToPixels(std::int32_t hiMetric);
-
 }  // namespace image

@@ -1,5 +1,5 @@
 #pragma once
-// A picture box's persistent pixel surface: width x height pixels, addressed
+// A picture's pixels in memory: width x height pixels, addressed
 // from the top-left corner, x to the right and y downwards. Reads outside give
 // CLR_INVALID, writes outside are dropped.
 #include <cstddef>

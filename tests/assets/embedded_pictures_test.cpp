@@ -9,12 +9,12 @@
 
 #include "assets/assets.h"
 #include "image/codecs/jpeg_decode.h"
-#include "jfif_header.h"
-#include "pixel_channels.h"
+#include "tests/support/channels.h"
+#include "tests/support/jfif_header.h"
 
 namespace {
 
-using assets_test::Sampling;
+using image::testing::Sampling;
 
 struct PictureCase {
   const char* name;
@@ -38,7 +38,7 @@ const PictureCase kPictures[] = {
 // Mean difference per channel between each pixel and its partner across the
 // centre column.
 double MirrorDifference(const image::Surface& s) {
-  using namespace assets_test;
+  using namespace image::testing;
   long long total = 0;
   long long count = 0;
   for (int y = 0; y < s.Height(); ++y) {
@@ -64,7 +64,7 @@ TEST_P(EmbeddedPicture, DecodesToItsExactSizeWithOpaquePixels) {
   ASSERT_EQ(surface.Height(), c.height);
   for (int y = 0; y < surface.Height(); ++y) {
     for (int x = 0; x < surface.Width(); ++x) {
-      ASSERT_EQ(assets_test::Alpha(surface.Row(y)[x]), 0xFF) << "at " << x << ", " << y;
+      ASSERT_EQ(image::testing::Alpha(surface.Row(y)[x]), 0xFF) << "at " << x << ", " << y;
     }
   }
 }
@@ -80,7 +80,7 @@ TEST_P(EmbeddedPicture, HeaderInfoNamesOnlyTheLastSampleProgressive) {
 
 TEST_P(EmbeddedPicture, IsJfif101YCbCr420WithItsDensity) {
   const PictureCase& c = GetParam();
-  const assets_test::JfifHeader header = assets_test::ReadJfifHeader(c.bytes());
+  const image::testing::JfifHeader header = image::testing::ReadJfifHeader(c.bytes());
   EXPECT_EQ(header.version_major, 1);
   EXPECT_EQ(header.version_minor, 1);
   EXPECT_EQ(header.density_units, 1);

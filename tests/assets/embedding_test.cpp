@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "assets/assets.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -29,12 +28,6 @@ const EmbeddedFile kFiles[] = {
     {"fonts/BebasNeue-Regular.otf", [] { return assets::FontHaettenschweiler(); }},
 };
 
-std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  EXPECT_TRUE(in) << "cannot open " << path;
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 void PrintTo(const EmbeddedFile& f, std::ostream* os) { *os << f.path; }
 
 class Embedding : public testing::TestWithParam<EmbeddedFile> {};
@@ -43,7 +36,7 @@ class Embedding : public testing::TestWithParam<EmbeddedFile> {};
 // file or bytes lost or reordered in generation show up here.
 TEST_P(Embedding, HoldsTheFileByteForByte) {
   const EmbeddedFile& f = GetParam();
-  const std::vector<std::uint8_t> expected = ReadFile(std::filesystem::path(TRELVIK_ASSETS_DIR) / f.path);
+  const std::vector<std::uint8_t> expected = image::testing::ReadBytes(std::filesystem::path(TRELVIK_ASSETS_DIR) / f.path);
   const assets::Bytes actual = f.bytes();
   ASSERT_FALSE(expected.empty());
   ASSERT_EQ(actual.size(), expected.size());

@@ -4,23 +4,19 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 
 #include "image/codecs/decode_image.h"
-#include "image/core/photo_pipeline.h"
 #include "image/codecs/png_codec.h"
-#include "tests/cli/photo_fixtures.h"
 #include "tests/cli/run_cli.h"
+#include "tests/support/files.h"
+#include "tests/support/photos.h"
+#include "tests/support/update.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using image::testing::ReadText;
 
 std::size_t Count(const std::string& text, const std::string& part) {
   std::size_t count = 0;
@@ -33,11 +29,11 @@ class Batch : public testing::Test {
   void SetUp() override {
     for (const char* name : {"astronaut.png", "chelsea.png", "camera.png", "corrupt.jpg", "truncated.jpg",
                              "text_named.jpg"}) {
-      fs::copy_file(cli_test::DataDir() / name, folder_.Path() / name);
+      fs::copy_file(image::testing::PhotoDir() / name, folder_.Path() / name);
     }
     fs::create_directory(folder_.Path() / "out");
     // An earlier result lying beside its photo.
-    fs::copy_file(cli_test::DataDir() / "chelsea.png", folder_.Path() / "chelsea.left.png");
+    fs::copy_file(image::testing::PhotoDir() / "chelsea.png", folder_.Path() / "chelsea.left.png");
   }
 
   // The three photos, the three damaged files and a missing path.
@@ -61,8 +57,8 @@ TEST_F(Batch, GoodPhotosAreDoneAndEachBadInputGetsOneErrorLine) {
     for (const char* kind : {"left", "right", "modified"}) {
       const fs::path output = Path("out") / (std::string(photo) + "." + kind + ".png");
       ASSERT_TRUE(fs::exists(output)) << output;
-      EXPECT_EQ(image::DecodeImage(cli_test::ReadBytes(output), 1u << 30).Width(),
-                cli_test::LoadPhoto(photo).Width());
+      EXPECT_EQ(image::DecodeImage(image::testing::ReadBytes(output), 1u << 30).Width(),
+                image::testing::LoadPhoto(photo).Width());
     }
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(Path("out")), fs::directory_iterator()), 9);
@@ -83,7 +79,7 @@ TEST_F(Batch, GoodPhotosAreDoneAndEachBadInputGetsOneErrorLine) {
   EXPECT_NE(run.err.find("7 inputs: 3 done, 4 failed"), std::string::npos) << run.err;
   EXPECT_TRUE(run.out.empty());
 
-  const std::string report = Text(Path("report.json"));
+  const std::string report = ReadText(Path("report.json"));
   EXPECT_EQ(Count(report, "{\"file\": "), 7u) << report;
   EXPECT_EQ(Count(report, "\"error\": null"), 3u) << report;
   EXPECT_EQ(Count(report, "\"angle\": null"), 4u) << report;
@@ -96,8 +92,8 @@ TEST_F(Batch, GoodPhotosAreDoneAndEachBadInputGetsOneErrorLine) {
 
 TEST_F(Batch, NothingIsOverwrittenWithoutForce) {
   ASSERT_EQ(RunBatch({"--report", "report.json"}).status, 1);
-  const std::string firstLeft = Text(Path("out/chelsea.left.png"));
-  const std::string firstReport = Text(Path("report.json"));
+  const std::string firstLeft = ReadText(Path("out/chelsea.left.png"));
+  const std::string firstReport = ReadText(Path("report.json"));
 
   // Another turn would give other pictures; without --force none is written.
   const cli_test::CliRun again = RunBatch({"--rotate", "10"});
@@ -106,27 +102,27 @@ TEST_F(Batch, NothingIsOverwrittenWithoutForce) {
   EXPECT_NE(again.err.find("error: chelsea.png: output out/chelsea.left.png exists (use --force to overwrite)"),
             std::string::npos)
       << again.err;
-  EXPECT_EQ(Text(Path("out/chelsea.left.png")), firstLeft);
+  EXPECT_EQ(ReadText(Path("out/chelsea.left.png")), firstLeft);
 
   const cli_test::CliRun report = RunBatch({"--report", "report.json"});
   EXPECT_EQ(report.status, 2);
   EXPECT_NE(report.err.find("report report.json exists (use --force to overwrite)"), std::string::npos);
-  EXPECT_EQ(Text(Path("report.json")), firstReport);
+  EXPECT_EQ(ReadText(Path("report.json")), firstReport);
 
   const cli_test::CliRun forced = RunBatch({"--rotate", "10", "--force", "--report", "report.json"});
   EXPECT_EQ(forced.status, 1);
   EXPECT_EQ(forced.ErrorLines().size(), 4u) << forced.err;
-  EXPECT_NE(Text(Path("out/chelsea.left.png")), firstLeft);
-  EXPECT_NE(Text(Path("report.json")), firstReport);
+  EXPECT_NE(ReadText(Path("out/chelsea.left.png")), firstLeft);
+  EXPECT_NE(ReadText(Path("report.json")), firstReport);
   EXPECT_TRUE(cli_test::TemporaryFiles(folder_.Path()).empty());
 }
 
 TEST_F(Batch, ReportNeverReplacesAnInputOrAnOutput) {
-  const std::string photo = Text(Path("chelsea.png"));
+  const std::string photo = ReadText(Path("chelsea.png"));
   const cli_test::CliRun overInput = cli_test::RunCli({"chelsea.png", "--report", "chelsea.png", "--force"}, folder_.Path());
   EXPECT_EQ(overInput.status, 2);
   EXPECT_NE(overInput.err.find("report chelsea.png would overwrite an input"), std::string::npos) << overInput.err;
-  EXPECT_EQ(Text(Path("chelsea.png")), photo);
+  EXPECT_EQ(ReadText(Path("chelsea.png")), photo);
   const cli_test::CliRun overOutput =
       cli_test::RunCli({"chelsea.png", "--report", "chelsea.right.png", "--side", "right"}, folder_.Path());
   EXPECT_EQ(overOutput.status, 2);
@@ -140,7 +136,7 @@ TEST_F(Batch, AllGoodIsStatusZeroAndJpegOutWhenAskedFor) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(run.ErrorLines().empty());
   for (const char* name : {"chelsea.left.jpg", "camera.left.jpg"}) {
-    const std::vector<std::uint8_t> bytes = cli_test::ReadBytes(Path(name));
+    const std::vector<std::uint8_t> bytes = image::testing::ReadBytes(Path(name));
     EXPECT_EQ(image::SniffFormat(bytes), image::ImageFormat::Jpeg) << name;
   }
   EXPECT_FALSE(fs::exists(Path("chelsea.right.jpg")));
@@ -194,12 +190,13 @@ double ReportNumber(const std::string& report, const std::string& key) {
 
 TEST(Executable, AutoFindsTheAxisOrSearchesNearTheGivenValues) {
   const cli_test::ScratchFolder folder;
-  const image::Surface symmetric = cli_test::SymmetricComposite(cli_test::LoadPhoto("source_photo"));
-  cli_test::WriteBytes(folder.Path() / "turned.png", image::EncodePng(image::DrawModifiedPhoto(symmetric, 12, 30)));
+  const image::Surface symmetric = image::testing::SymmetricComposite(image::testing::LoadPhoto("source_photo"));
+  const image::Surface turned = image::testing::Update(symmetric, {12.0f, 30}).modified;
+  image::testing::WriteBytes(folder.Path() / "turned.png", image::EncodePng(turned));
 
   const cli_test::CliRun found = cli_test::RunCli({"turned.png", "--auto", "--report", "found.json"}, folder.Path());
   ASSERT_EQ(found.status, 0) << found.err;
-  const std::string report = Text(folder.Path() / "found.json");
+  const std::string report = ReadText(folder.Path() / "found.json");
   EXPECT_NEAR(ReportNumber(report, "angle"), -12, 1) << report;
   EXPECT_NEAR(ReportNumber(report, "shift"), -30 * std::cos(12 * 3.14159265358979 / 180), 2) << report;
   EXPECT_LT(ReportNumber(report, "score_after"), ReportNumber(report, "score_before")) << report;
@@ -208,7 +205,7 @@ TEST(Executable, AutoFindsTheAxisOrSearchesNearTheGivenValues) {
   const cli_test::CliRun near = cli_test::RunCli(
       {"turned.png", "--auto", "--rotate", "5", "--slide", "20", "--report", "near.json", "--force"}, folder.Path());
   ASSERT_EQ(near.status, 0) << near.err;
-  const std::string hinted = Text(folder.Path() / "near.json");
+  const std::string hinted = ReadText(folder.Path() / "near.json");
   EXPECT_GE(ReportNumber(hinted, "angle"), -5) << hinted;
   EXPECT_LE(ReportNumber(hinted, "angle"), 15) << hinted;
   EXPECT_GE(ReportNumber(hinted, "shift"), 0) << hinted;

@@ -2,19 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <iterator>
 
 #include "cli/file_io.h"
 #include "tests/cli/run_cli.h"
+#include "tests/support/files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using image::testing::ReadText;
 
 std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
@@ -23,10 +20,10 @@ TEST(PendingFile, IsInvisibleUntilCommitted) {
   const fs::path target = scratch.Path() / "out.png";
   cli::PendingFile file(target, Bytes("picture"));
   EXPECT_FALSE(fs::exists(target));
-  EXPECT_EQ(Text(file.TemporaryPath()), "picture");
+  EXPECT_EQ(ReadText(file.TemporaryPath()), "picture");
   EXPECT_EQ(file.TemporaryPath().parent_path(), scratch.Path());
   file.Commit(false);
-  EXPECT_EQ(Text(target), "picture");
+  EXPECT_EQ(ReadText(target), "picture");
   EXPECT_TRUE(cli_test::TemporaryFiles(scratch.Path()).empty());
 }
 
@@ -49,11 +46,11 @@ TEST(PendingFile, KeepsAnExistingFileUnlessToldToOverwrite) {
       EXPECT_STREQ(e.what(), "exists (use --force to overwrite)");
     }
   }
-  EXPECT_EQ(Text(target), "old");
+  EXPECT_EQ(ReadText(target), "old");
   EXPECT_TRUE(cli_test::TemporaryFiles(scratch.Path()).empty());
   cli::PendingFile file(target, Bytes("new"));
   file.Commit(true);
-  EXPECT_EQ(Text(target), "new");
+  EXPECT_EQ(ReadText(target), "new");
 }
 
 TEST(PendingFile, MissingFolderIsAnError) {

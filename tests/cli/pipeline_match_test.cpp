@@ -9,15 +9,14 @@
 #include <string>
 
 #include "image/codecs/decode_image.h"
-#include "image/core/numeric.h"
-#include "image/core/photo_pipeline.h"
 #include "image/codecs/png_codec.h"
-#include "image/core/rotate.h"
-#include "tests/cli/photo_fixtures.h"
+#include "image/core/units.h"
 #include "tests/cli/run_cli.h"
-#include "tests/image/oracle.h"
-#include "tests/image/surface_diff.h"
-#include "tests/image/test_photos.h"
+#include "tests/support/files.h"
+#include "tests/support/oracle.h"
+#include "tests/support/photos.h"
+#include "tests/support/surface_diff.h"
+#include "tests/support/update.h"
 
 namespace {
 
@@ -48,7 +47,7 @@ struct WindowPictures {
 
 WindowPictures WindowUpdate(image::Surface photo, const WindowCase& c) {
   WindowPictures window;
-  image::oracle::PictureSize size;
+  image::PictureSize size;
   const image::oracle::UpdateInputs inputs{c.slide, static_cast<float>(c.angle),
                                            c.side == image::Side::Left ? "LEFT" : "RIGHT", c.fill};
   image::oracle::RenderUpdateLiteral(&photo, window.pic1, window.pic2, inputs, size);
@@ -57,10 +56,10 @@ WindowPictures WindowUpdate(image::Surface photo, const WindowCase& c) {
 
 void ExpectWindowPictures(const image::Surface& photo, const WindowCase& c) {
   const WindowPictures window = WindowUpdate(photo, c);
-  const image::Surface modified = image::DrawModifiedPhoto(photo, static_cast<float>(c.angle), c.slide);
-  ASSERT_EQ(DescribeMismatch(window.pic1, modified), "") << "modified photo, " << Describe(c);
-  ASSERT_EQ(DescribeMismatch(window.pic2, image::MirrorResult(modified, c.side, c.fill)), "")
-      << "result, " << Describe(c);
+  const image::testing::UpdatedPictures fast =
+      image::testing::Update(photo, {static_cast<float>(c.angle), c.slide, c.side, c.fill});
+  ASSERT_EQ(DescribeMismatch(window.pic1, fast.modified), "") << "modified photo, " << Describe(c);
+  ASSERT_EQ(DescribeMismatch(window.pic2, fast.result), "") << "result, " << Describe(c);
 }
 
 const WindowCase kBuiltInCases[] = {
@@ -73,7 +72,7 @@ const WindowCase kBuiltInCases[] = {
 };
 
 TEST(WindowPipeline, BuiltInPhotoComesOutAsTheWindowDrawsIt) {
-  const image::Surface photo = cli_test::LoadPhoto("source_photo");
+  const image::Surface photo = image::testing::LoadPhoto("source_photo");
   ASSERT_EQ(photo.Width(), kWindowWidth);
   ASSERT_EQ(photo.Height(), kWindowHeight);
   for (const WindowCase& c : kBuiltInCases) ExpectWindowPictures(photo, c);
@@ -95,28 +94,29 @@ TEST(WindowPipeline, NoisePhotoComesOutAsTheWindowDrawsIt) {
 // the pixel size, which is the same for every size it can meet.
 TEST(WindowPipeline, HiMetricRoundTripGivesBackEveryPixelSize) {
   for (std::int32_t pixels = 1; pixels <= 65535; ++pixels) {
-    ASSERT_EQ(image::RoundToInt32(image::HiMetricToPixels(image::PixelsToHiMetric(pixels))), pixels);
+    ASSERT_EQ(image::oracle::PixelsFromHiMetric(image::PixelsToHiMetric(pixels)), pixels);
   }
 }
 
-// Other sizes: the same functions on surfaces of the photo's size.
-TEST(WindowPipeline, AnySizeMatchesTheFastUpdateOnSurfacesOfThatSize) {
+// Other sizes: the literal update on surfaces of the photo's size.
+TEST(WindowPipeline, AnySizeMatchesTheLiteralUpdateOnSurfacesOfThatSize) {
   struct SizeCase {
     int width, height, angle, slide;
   };
   const SizeCase cases[] = {{512, 512, 7, -40}, {451, 300, -15, 33}, {1, 1, 45, 0},
                             {2, 3, 90, 1},      {975, 1200, 180, 0}, {217, 240, -3, 100}};
   for (const SizeCase& s : cases) {
-    const image::Surface photo = image::testing::CoordinatePhoto(s.width, s.height);
+    image::Surface photo = image::testing::CoordinatePhoto(s.width, s.height);
     for (const image::Side side : {image::Side::Left, image::Side::Right}) {
       image::Surface pic1(s.width, s.height), pic2(s.width, s.height);
-      image::oracle::PictureSize size;
+      image::PictureSize size;
       const image::oracle::UpdateInputs inputs{s.slide, static_cast<float>(s.angle),
                                                side == image::Side::Left ? "LEFT" : "RIGHT", true};
-      image::oracle::RenderUpdateFast(&photo, pic1, pic2, inputs, size);
-      const image::Surface modified = image::DrawModifiedPhoto(photo, static_cast<float>(s.angle), s.slide);
-      ASSERT_EQ(DescribeMismatch(pic1, modified), "") << s.width << "x" << s.height;
-      ASSERT_EQ(DescribeMismatch(pic2, image::MirrorResult(modified, side, true)), "") << s.width << "x" << s.height;
+      image::oracle::RenderUpdateLiteral(&photo, pic1, pic2, inputs, size);
+      const image::testing::UpdatedPictures fast =
+          image::testing::Update(photo, {static_cast<float>(s.angle), s.slide, side, true});
+      ASSERT_EQ(DescribeMismatch(pic1, fast.modified), "") << s.width << "x" << s.height;
+      ASSERT_EQ(DescribeMismatch(pic2, fast.result), "") << s.width << "x" << s.height;
     }
   }
 }
@@ -124,8 +124,8 @@ TEST(WindowPipeline, AnySizeMatchesTheFastUpdateOnSurfacesOfThatSize) {
 // The whole way through the executable: PNG in, PNG out, nothing lost.
 TEST(WindowPipeline, ExecutableWritesWhatTheWindowDraws) {
   const cli_test::ScratchFolder folder;
-  const image::Surface photo = cli_test::LoadPhoto("source_photo");
-  cli_test::WriteBytes(folder.Path() / "photo.png", image::EncodePng(photo));
+  const image::Surface photo = image::testing::LoadPhoto("source_photo");
+  image::testing::WriteBytes(folder.Path() / "photo.png", image::EncodePng(photo));
   const WindowCase c{-7, 23, image::Side::Left, true};
 
   const cli_test::CliRun run = cli_test::RunCli(
@@ -133,7 +133,7 @@ TEST(WindowPipeline, ExecutableWritesWhatTheWindowDraws) {
   ASSERT_EQ(run.status, 0) << run.err;
 
   auto read = [&](const char* name) {
-    return image::DecodeImage(cli_test::ReadBytes(folder.Path() / name), std::uint64_t{1} << 30);
+    return image::DecodeImage(image::testing::ReadBytes(folder.Path() / name), std::uint64_t{1} << 30);
   };
   const WindowPictures left = WindowUpdate(photo, c);
   const WindowPictures right = WindowUpdate(photo, {c.angle, c.slide, image::Side::Right, c.fill});

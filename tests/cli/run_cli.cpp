@@ -7,11 +7,11 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
+
+#include "tests/support/files.h"
 
 extern char** environ;
 
@@ -20,10 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using image::testing::ReadText;
 
 // posix_spawn's file actions, released on every way out.
 class FileActions {
@@ -98,12 +95,6 @@ std::vector<fs::path> TemporaryFiles(const fs::path& folder) {
     if (entry.path().filename().string().find(".tmp-") != std::string::npos) found.push_back(entry.path());
   }
   return found;
-}
-
-void WriteBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
 }  // namespace cli_test

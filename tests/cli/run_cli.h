@@ -35,6 +35,4 @@ class ScratchFolder {
 // Every file below `folder` whose name holds ".tmp-" (a temporary output).
 std::vector<std::filesystem::path> TemporaryFiles(const std::filesystem::path& folder);
 
-void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
-
 }  // namespace cli_test

@@ -18,8 +18,8 @@
 #include "fake_keys.h"
 #include "fake_services.h"
 #include "input.h"
-#include "tests/image/oracle.h"
-#include "tests/image/surface_diff.h"
+#include "tests/support/oracle.h"
+#include "tests/support/surface_diff.h"
 #include "ui/demo_window/frm_demo.h"
 #include "ui/main_window/frm_main.h"
 #include "ui/toolkit/application.h"
@@ -97,7 +97,7 @@ class SoakTest : public QObject {
     }
     const image::oracle::UpdateInputs inputs{f.HScrollSlide.Value(), static_cast<float>(f.HScrollRotate.Value()),
                                              f.strSide, f.chkBGFill.Value() != 0};
-    image::oracle::PictureSize size;
+    image::PictureSize size;
     image::oracle::RenderUpdateLiteral(&photo, pic1, expected, inputs, size);
     ++literalChecks;
     if (!(pic1 == f.Pic1.Surface())) return Fail("modified photo differs from the literal drawing");

@@ -20,6 +20,7 @@
 #include "ui/toolkit/application.h"
 #include "ui/toolkit/key_codes.h"
 #include "ui/toolkit/picture_prefetch.h"
+#include "ui/toolkit/runtime_error.h"
 #include "ui/toolkit/system_colors.h"
 
 namespace {
@@ -96,7 +97,7 @@ class ToolkitTest : public QObject {
     try {
       form->box.SetProperty("Right", 1);
       QFAIL("no error");
-    } catch (const image::RuntimeError& e) {
+    } catch (const toolkit::RuntimeError& e) {
       QCOMPARE(e.Number(), 438);
     }
   }
@@ -223,7 +224,7 @@ class ToolkitTest : public QObject {
     try {
       form->bar.SetValue(101);
       QFAIL("no error");
-    } catch (const image::RuntimeError& e) {
+    } catch (const toolkit::RuntimeError& e) {
       QCOMPARE(e.Number(), 380);
     }
   }
@@ -318,7 +319,7 @@ class ToolkitTest : public QObject {
     QCOMPARE(toolkit::SystemColor(8), image::COLORREF{0x00000000});
     QCOMPARE(toolkit::SystemColor(17), image::COLORREF{0x00808080});
     QCOMPARE(toolkit::SystemColor(15), toolkit::SystemColor(0));
-    QVERIFY_THROWS_EXCEPTION(image::RuntimeError, toolkit::SystemColor(25));
+    QVERIFY_THROWS_EXCEPTION(toolkit::RuntimeError, toolkit::SystemColor(25));
   }
 
   void designFontsResolveToEmbeddedFaces() {
@@ -364,7 +365,7 @@ class ToolkitTest : public QObject {
     QVERIFY(*first == expected);
     QVERIFY(!prefetch.Take(photo).has_value());
     // A picture that does not decode fails where it is taken.
-    QVERIFY_THROWS_EXCEPTION(image::DecodeError, prefetch.Take(junk));
+    QVERIFY_THROWS_EXCEPTION(image::CodecError, prefetch.Take(junk));
   }
 
   void screenSizeInTwips() {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "image/core/gdi.h"
+#include "image/core/update_pipeline.h"
 #include "ui/toolkit/check_box.h"
 #include "ui/toolkit/command_button.h"
 #include "ui/toolkit/form.h"
@@ -19,7 +20,9 @@
 
 class FrmMainTest;
 
-class FrmMain : public toolkit::Form {
+// The window is the update's stages: it draws the photo through Pic1's drawing
+// context and shows each picture as it is done.
+class FrmMain : public toolkit::Form, private image::UpdateStages {
  public:
   // What the keyboard commands hand on to the program around the window.
   struct Actions {
@@ -66,11 +69,12 @@ class FrmMain : public toolkit::Form {
 
   // Update cycle.
   void UpdateAll();
-  void DrawModifiedPhoto();
+  image::BOOL DrawModifiedPhoto(image::Surface& pic1, const image::UpdateSettings& settings,
+                                image::PictureSize& size) override;
   std::int32_t RotatePicture(image::HDC destination, std::int32_t xOffset, std::int32_t yOffset, float angle,
                              const toolkit::StdPicture* picture);
-  void MirrorHalf();
-  void FillBackground();
+  void ClearResult(image::Surface& pic2) override;
+  void ResultFilled() override;
 
   void chkBGFill_Click();
   void HScrollRotate_Change();

@@ -3,10 +3,8 @@
 // result from scratch. Nothing is cached between updates.
 #include <string>
 
-#include "image/core/fill.h"
-#include "image/core/mirror.h"
 #include "image/core/numeric.h"
-#include "image/core/rotate.h"
+#include "image/core/update_pipeline.h"
 #include "ui/main_window/frm_main.h"
 #include "ui/toolkit/application.h"
 
@@ -21,23 +19,30 @@ void FrmMain::HScrollSlide_Scroll() { UpdateAll(); }
 void FrmMain::cmdCenterRotate_Click() { HScrollRotate.SetValue(0); }
 void FrmMain::cmdCenterSlide_Click() { HScrollSlide.SetValue(0); }
 
+// The inputs are all read before the drawing starts; nothing can change them
+// while an update runs, so the pictures match what the steps would read later.
 void FrmMain::UpdateAll() {
   txtRotateValue.SetText(std::to_string(HScrollRotate.Value()));
   txtSlideValue.SetText(std::to_string(HScrollSlide.Value()));
-  DrawModifiedPhoto();
-  MirrorHalf();
-  if (chkBGFill.Value() != 0) FillBackground();
+  const std::int16_t slide = HScrollSlide.Value();
+  const std::int16_t rotate = HScrollRotate.Value();
+  const image::UpdateSettings settings{static_cast<float>(rotate), slide, image::SideNamed(strSide),
+                                       chkBGFill.Value() != 0};
+  image::PictureSize size{lngPicWidth, lngPicHeight};
+  image::RunUpdate(*this, Pic1.Surface(), Pic2.Surface(), settings, size);
 }
 
-void FrmMain::DrawModifiedPhoto() {
+// Pic1's surface is drawn through its context, so `pic1` itself is not needed.
+image::BOOL FrmMain::DrawModifiedPhoto(image::Surface& /*pic1*/, const image::UpdateSettings& settings,
+                                       image::PictureSize& size) {
   Pic1.SetAutoRedraw(true);
   Pic1.Cls();
   const image::HDC dc = Pic1.hDC();
-  const std::int16_t slide = HScrollSlide.Value();
-  const std::int16_t rotate = HScrollRotate.Value();
   const std::shared_ptr<toolkit::StdPicture> picture = Pic0.Picture();
-  RotatePicture(dc, slide, 0, static_cast<float>(rotate), picture.get());
+  const image::BOOL drawn = RotatePicture(dc, settings.shift, 0, settings.angleDegrees, picture.get());
+  size = {lngPicWidth, lngPicHeight};
   Pic1.Refresh();
+  return drawn;
 }
 
 std::int32_t FrmMain::RotatePicture(image::HDC destination, std::int32_t xOffset, std::int32_t yOffset, float angle,
@@ -50,8 +55,9 @@ std::int32_t FrmMain::RotatePicture(image::HDC destination, std::int32_t xOffset
       ScaleX(static_cast<float>(picture->Width()), toolkit::ScaleMode::HiMetric, toolkit::ScaleMode::Pixels));
   lngPicHeight = image::RoundToInt32(
       ScaleY(static_cast<float>(picture->Height()), toolkit::ScaleMode::HiMetric, toolkit::ScaleMode::Pixels));
-  const float halfWidth = image::ToSingle(lngPicWidth / 2.0);
-  const float halfHeight = image::ToSingle(lngPicHeight / 2.0);
+  // Before the memory context exists, so that an overflow leaves none behind.
+  const image::RotationPoints points =
+      image::TurnCorners({lngPicWidth, lngPicHeight}, xOffset, yOffset, angle);
 
   image::Gdi& gdi = Gdi();
   const image::HDC memoryDC = gdi.CreateCompatibleDC(0);
@@ -60,21 +66,12 @@ std::int32_t FrmMain::RotatePicture(image::HDC destination, std::int32_t xOffset
     gdi.DeleteDC(memoryDC);
     return 0;
   }
-  const image::RotationPoints points = image::ComputeRotationPoints(halfWidth, halfHeight, xOffset, yOffset, angle);
   result = gdi.PlgBlt(destination, &points[2], memoryDC, 0, 0, lngPicWidth, lngPicHeight, 0, 0, 0);
   gdi.SelectObject(memoryDC, previous);
   gdi.DeleteDC(memoryDC);
   return result;
 }
 
-void FrmMain::MirrorHalf() {
-  Pic2.Cls();
-  const std::string side = strSide;
-  const image::Side which = side == "LEFT" ? image::Side::Left : side == "RIGHT" ? image::Side::Right : image::Side::None;
-  image::MirrorHalf(Pic1.Surface(), Pic2.Surface(), lngPicWidth, lngPicHeight, which);
-}
+void FrmMain::ClearResult(image::Surface& /*pic2*/) { Pic2.Cls(); }
 
-void FrmMain::FillBackground() {
-  image::FillBackground(Pic2.Surface(), lngPicWidth, lngPicHeight);
-  Pic2.Refresh();
-}
+void FrmMain::ResultFilled() { Pic2.Refresh(); }

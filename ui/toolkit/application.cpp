@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "image/core/numeric.h"
+#include "ui/toolkit/runtime_error.h"
 #include "ui/toolkit/fonts.h"
 #include "ui/toolkit/key_preview.h"
 #include "ui/toolkit/look.h"
@@ -112,10 +112,7 @@ void Application::End(int status) {
 }
 
 void Application::ReportFatal(const std::exception& error) {
-  if (const auto* runtime = dynamic_cast<const image::RuntimeError*>(&error)) {
-    ReportFatal("run-time error " + std::to_string(runtime->Number()) + ": " + runtime->what());
-  }
-  ReportFatal(std::string(error.what()));
+  ReportFatal(RunTimeErrorReport(error));
 }
 
 void Application::ReportFatal(const std::string& message) {

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 
 #include "image/core/numeric.h"
+#include "ui/toolkit/runtime_error.h"
 #include "ui/toolkit/colors.h"
 
 namespace toolkit {
@@ -26,7 +27,7 @@ void CheckBox::Create(Container& parent, const Design& design) {
 std::int16_t CheckBox::Value() const { return static_cast<QCheckBox*>(Widget())->isChecked() ? 1 : 0; }
 
 void CheckBox::SetValue(std::int16_t value) {
-  if (value != 0 && value != 1) throw image::RuntimeError(380, "Invalid property value");
+  if (value != 0 && value != 1) throw RuntimeError(380, "Invalid property value");
   static_cast<QCheckBox*>(Widget())->setChecked(value == 1);
 }
 

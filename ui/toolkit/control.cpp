@@ -2,14 +2,14 @@
 
 #include <QWidget>
 
-#include "image/core/numeric.h"
+#include "ui/toolkit/runtime_error.h"
 #include "ui/toolkit/form.h"
 #include "ui/toolkit/twips.h"
 
 namespace toolkit {
 
 QWidget* Control::Widget() const {
-  if (widget_.isNull()) throw image::RuntimeError(91, "Object variable not set (" + name_ + " is not loaded)");
+  if (widget_.isNull()) throw RuntimeError(91, "Object variable not set (" + name_ + " is not loaded)");
   return widget_.data();
 }
 

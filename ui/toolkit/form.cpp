@@ -13,6 +13,7 @@
 #include "ui/toolkit/colors.h"
 #include "ui/toolkit/key_codes.h"
 #include "ui/toolkit/key_preview.h"
+#include "ui/toolkit/runtime_error.h"
 #include "ui/toolkit/services.h"
 
 namespace toolkit {
@@ -57,7 +58,7 @@ Form::State Form::GetState() const {
 }
 
 QWidget* Form::ClientWidget() const {
-  if (!window_) throw image::RuntimeError(91, "Object variable not set (" + caption_ + " is not loaded)");
+  if (!window_) throw RuntimeError(91, "Object variable not set (" + caption_ + " is not loaded)");
   return window_.get();
 }
 
@@ -155,7 +156,7 @@ double TwipsPerUnit(ScaleMode mode) {
   switch (mode) {
     case ScaleMode::Twips: return 1.0;
     case ScaleMode::Pixels: return kTwipsPerPixel;
-    case ScaleMode::HiMetric: return 1440.0 / 2540.0;
+    case ScaleMode::HiMetric: return image::kTwipsPerInch / image::kHiMetricPerInch;
   }
   return 1.0;
 }
@@ -163,9 +164,11 @@ double TwipsPerUnit(ScaleMode mode) {
 float Scale(float value, ScaleMode from, ScaleMode to) {
   // Written as v * 1440 / 2540 / 15 for HiMetric to pixels, the order in
   // which picture sizes are known to come back whole.
-  const double twips = from == ScaleMode::HiMetric ? static_cast<double>(value) * 1440.0 / 2540.0
-                                                   : static_cast<double>(value) * TwipsPerUnit(from);
-  const double result = to == ScaleMode::HiMetric ? twips * 2540.0 / 1440.0 : twips / TwipsPerUnit(to);
+  const double twips = from == ScaleMode::HiMetric
+                           ? static_cast<double>(value) * image::kTwipsPerInch / image::kHiMetricPerInch
+                           : static_cast<double>(value) * TwipsPerUnit(from);
+  const double result = to == ScaleMode::HiMetric ? twips * image::kHiMetricPerInch / image::kTwipsPerInch
+                                                  : twips / TwipsPerUnit(to);
   return image::ToSingle(result);
 }
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <QScrollBar>
 
-#include "image/core/numeric.h"
+#include "ui/toolkit/runtime_error.h"
 
 namespace toolkit {
 
@@ -36,7 +36,7 @@ void HScrollBar::Create(Container& parent, const Design& design) {
 std::int16_t HScrollBar::Value() const { return static_cast<std::int16_t>(static_cast<QScrollBar*>(Widget())->value()); }
 
 void HScrollBar::SetValue(std::int16_t value) {
-  if (value < min_ || value > max_) throw image::RuntimeError(380, "Invalid property value");
+  if (value < min_ || value > max_) throw RuntimeError(380, "Invalid property value");
   static_cast<QScrollBar*>(Widget())->setValue(value);
 }
 

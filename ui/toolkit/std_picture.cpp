@@ -1,8 +1,8 @@
 #include "ui/toolkit/std_picture.h"
 
 #include "image/codecs/jpeg_decode.h"
-#include "image/core/numeric.h"
-#include "image/core/rotate.h"
+#include "ui/toolkit/runtime_error.h"
+#include "image/core/units.h"
 #include "ui/toolkit/application.h"
 
 namespace toolkit {
@@ -13,8 +13,8 @@ std::shared_ptr<StdPicture> StdPicture::FromJpeg(Bytes bytes, std::shared_ptr<im
       return std::make_shared<StdPicture>(std::move(*ahead), std::move(gdi));
     }
     return std::make_shared<StdPicture>(image::DecodeJpeg(bytes), std::move(gdi));
-  } catch (const image::DecodeError& error) {
-    throw image::RuntimeError(481, std::string("Invalid picture: ") + error.what());
+  } catch (const image::CodecError& error) {
+    throw RuntimeError(481, std::string("Invalid picture: ") + error.what());
   }
 }
 

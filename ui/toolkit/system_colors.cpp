@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "image/core/numeric.h"
+#include "ui/toolkit/runtime_error.h"
 
 namespace toolkit {
 
@@ -37,7 +37,7 @@ image::COLORREF SystemColor(int index) {
       RGB(255, 255, 225),  // 24 tooltip background
   };
   if (index < 0 || index >= static_cast<int>(kClassic.size())) {
-    throw image::RuntimeError(380, "Invalid property value");
+    throw RuntimeError(380, "Invalid property value");
   }
   return kClassic[static_cast<std::size_t>(index)];
 }

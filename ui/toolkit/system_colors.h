@@ -11,7 +11,7 @@ inline constexpr int kColorWindowText = 8;
 inline constexpr int kColorButtonFace = 15;
 inline constexpr int kColorGrayText = 17;
 
-// Throws image::RuntimeError (invalid property value) for an unknown index.
+// Throws RuntimeError (invalid property value) for an unknown index.
 image::COLORREF SystemColor(int index);
 
 }  // namespace toolkit

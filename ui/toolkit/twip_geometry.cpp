@@ -4,6 +4,7 @@
 #include <string>
 
 #include "image/core/numeric.h"
+#include "ui/toolkit/runtime_error.h"
 #include "ui/toolkit/twips.h"
 
 namespace toolkit {
@@ -38,7 +39,7 @@ void TwipGeometry::SetProperty(std::string_view name, double value) {
   if (name == "Top") return SetTop(value);
   if (name == "Width") return SetWidth(value);
   if (name == "Height") return SetHeight(value);
-  throw image::RuntimeError(438, "Object doesn't support this property or method: " + std::string(name));
+  throw RuntimeError(438, "Object doesn't support this property or method: " + std::string(name));
 }
 
 float TwipGeometry::GetProperty(std::string_view name) const {
@@ -46,7 +47,7 @@ float TwipGeometry::GetProperty(std::string_view name) const {
   if (name == "Top") return Top();
   if (name == "Width") return Width();
   if (name == "Height") return Height();
-  throw image::RuntimeError(438, "Object doesn't support this property or method: " + std::string(name));
+  throw RuntimeError(438, "Object doesn't support this property or method: " + std::string(name));
 }
 
 }  // namespace toolkit

@@ -10,9 +10,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "image/core/units.h"
+
 namespace toolkit {
 
-inline constexpr float kTwipsPerPixel = 15.0f;
+using image::kTwipsPerPixel;
 
 // Positions far off any screen are held at a billion pixels; the twip value
 // itself is kept as set.

@@ -1,6 +1,6 @@
 // Fuzz target: the decoding path every input file takes (format by signature,
 // header and pixel limit, then libjpeg-turbo or libpng). Any bytes must give
-// a picture or a DecodeError, never a crash, a hang or a leak.
+// a picture or a CodecError, never a crash, a hang or a leak.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     const image::Surface picture = image::DecodeImage(std::span(data, size), kFuzzPixelLimit);
     if (picture.Empty()) __builtin_trap();  // a decoded picture always has pixels
-  } catch (const image::DecodeError&) {
+  } catch (const image::CodecError&) {
   }
   return 0;
 }
