@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Every performance target in one run: the update against the library warp and
 # the copy of four surfaces, instructions per update, scroll-to-paint, start-up
-# and resident memory against a bare Qt window. Builds nothing: pass the build
+# and resident memory against a bare Qt window, the face finder and the --auto
+# batch. Builds nothing: pass the build
 # folder (default: build) configured with -DTRELVIK_BENCH=ON and built.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -29,3 +30,12 @@ bench/instructions.sh "$build"
 echo
 echo "=== $build/bench/ui/trelvik_ui_bench"
 "$build/bench/ui/trelvik_ui_bench" --benchmark_color=false --benchmark_counters_tabular=true | sed -n '/^Benchmark/,$p'
+
+echo
+echo "=== $build/bench/trelvik_face_bench (one core)"
+taskset -c 0 "$build/bench/trelvik_face_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+  --benchmark_color=false | sed -n '/^Benchmark/,$p'
+
+echo
+echo "=== bench/face_batch.sh $build"
+bench/face_batch.sh "$build"

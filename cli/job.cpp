@@ -1,12 +1,19 @@
 #include "cli/job.h"
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <memory>
+#include <numbers>
 #include <exception>
 #include <new>
 #include <utility>
 
 #include "cli/file_io.h"
 #include "image/analysis/axis_search.h"
+#include "image/analysis/face_axis.h"
+#include "image/analysis/faces.h"
+#include "image/core/draw_marks.h"
 #include "image/codecs/decode_image.h"
 #include "image/codecs/jpeg_encode.h"
 #include "image/codecs/png_codec.h"
@@ -33,14 +40,53 @@ struct Turn {
   std::int32_t shift;
 };
 
-Turn ChooseTurn(const image::Surface& photo, const Options& options) {
-  const std::int32_t halfWidth = photo.Width() / 2;
-  if (options.slideGiven && (options.slide > halfWidth || options.slide < -halfWidth)) {
-    throw JobError("--slide " + std::to_string(options.slide) + " is more than half the width (" +
-                   std::to_string(halfWidth) + " pixels)");
-  }
-  if (!options.autoAxis) return {options.rotate, options.slide};
+// One axis to draw the outputs about, and the face it belongs to, if any.
+struct AxisChoice {
+  Turn turn;
+  std::optional<image::Face> face;
+  std::optional<double> landmarkAngle;
+  std::string warning;
+};
+
+// The face models, loaded once per process on first use and shared by the
+// workers. When they cannot be loaded, inputs fall back to the whole photo
+// and say why.
+struct SharedFinder {
+  std::unique_ptr<image::FaceFinder> finder;
+  std::string error;
+};
+
+const SharedFinder& Faces() {
+  static const SharedFinder shared = [] {
+    SharedFinder s;
+    try {
+      s.finder = std::make_unique<image::FaceFinder>();
+    } catch (const std::exception& e) {
+      s.error = e.what();
+    }
+    return s;
+  }();
+  return shared;
+}
+
+bool WantsFaces(const Options& options) { return options.autoAxis || options.crop || options.overlay; }
+
+Turn Rounded(const image::Axis& axis) {
+  return {std::round(static_cast<double>(axis.angle) * 10) / 10, axis.shift};
+}
+
+image::AxisHint HintOf(const Options& options) {
+  image::AxisHint hint;
+  if (options.rotateGiven) hint.angle = options.rotate;
+  if (options.slideGiven) hint.shift = options.slide;
+  hint.angleSpan = kNearAngle;
+  hint.shiftSpan = kNearShift;
+  return hint;
+}
+
+Turn WholePhotoTurn(const image::Surface& photo, const Options& options) {
   image::AxisSearchRange range;
+  range.region = image::ScoreRegion::WholeWidth;
   if (options.rotateGiven) {
     range.angleCentre = options.rotate;
     range.angleSpan = kNearAngle;
@@ -51,7 +97,58 @@ Turn ChooseTurn(const image::Surface& photo, const Options& options) {
   }
   const std::optional<image::Axis> axis = image::FindAxis(photo, range);
   if (!axis) throw JobError("no axis found: too little of the photo to compare (is it nearly all white?)");
-  return {std::round(static_cast<double>(axis->angle) * 10) / 10, axis->shift};
+  return Rounded(*axis);
+}
+
+std::vector<AxisChoice> ChooseAxes(const image::Surface& photo, const Options& options, Record& record) {
+  const std::int32_t halfWidth = photo.Width() / 2;
+  if (options.slideGiven && (options.slide > halfWidth || options.slide < -halfWidth)) {
+    throw JobError("--slide " + std::to_string(options.slide) + " is more than half the width (" +
+                   std::to_string(halfWidth) + " pixels)");
+  }
+  std::vector<image::Face> faces;
+  if (WantsFaces(options)) {
+    const SharedFinder& shared = Faces();
+    if (shared.finder) {
+      faces = shared.finder->Find(photo);
+    } else {
+      record.note = "face models not available (" + shared.error + ")";
+    }
+    if (!options.allFaces && faces.size() > 1) faces.resize(1);
+  }
+  if (faces.empty()) {
+    if (record.note.empty() && WantsFaces(options)) {
+      record.note = options.autoAxis ? "no face found; axis from the whole photo" : "no face found";
+    } else if (options.autoAxis) {
+      record.note += "; axis from the whole photo";
+    }
+    if (!options.autoAxis) return {{{options.rotate, options.slide}, std::nullopt, std::nullopt, {}}};
+    record.axisFrom = "whole photo";
+    return {{WholePhotoTurn(photo, options), std::nullopt, std::nullopt, {}}};
+  }
+
+  std::vector<AxisChoice> choices;
+  for (const image::Face& face : faces) {
+    AxisChoice choice{{options.rotate, options.slide}, face, std::nullopt, {}};
+    if (face.eyes) choice.landmarkAngle = std::round(face.eyes->LevellingAngle() * 10) / 10;
+    if (options.autoAxis) {
+      // A face at the photo's edge may leave too little of its frame to
+      // compare: then the whole photo decides, and the record says so.
+      const std::optional<image::FaceAxis> found = image::FindFaceAxis(photo, face, HintOf(options));
+      choice.turn = found ? Rounded(found->axis) : WholePhotoTurn(photo, options);
+      choice.warning = found ? found->warning : "too little of the face to compare; axis from the whole photo";
+    }
+    choices.push_back(std::move(choice));
+  }
+  if (options.autoAxis) record.axisFrom = "face";
+  return choices;
+}
+
+FaceRecord FaceRecordOf(const image::Face& face) {
+  FaceRecord r{face.box.left, face.box.top, face.box.width, face.box.height, std::nullopt,
+               image::FaceFinder::Name()};
+  if (face.eyes) r.eyes = {face.eyes->left.x, face.eyes->left.y, face.eyes->right.x, face.eyes->right.y};
+  return r;
 }
 
 std::vector<std::uint8_t> Encode(const image::Surface& surface, const Options& options) {
@@ -65,6 +162,64 @@ std::optional<double> Score(const image::Surface& surface) {
   return std::round(score * 100) / 100;
 }
 
+// The head-and-shoulders frame of a drawn output: centred on the axis so
+// that the mirrored halves stay whole, from about a face above the eyes to
+// two below. Rows and columns of the output.
+struct CropBox {
+  int left = 0, top = 0, width = 0, height = 0;
+};
+
+CropBox CropFor(const image::Surface& modified, const image::Face& face, const Turn& turn) {
+  const double a = turn.angle * std::numbers::pi / 180.0;
+  const image::PointF eyes = face.EyesEstimate();
+  // Where the drawing puts the eyes: turned about the centre, then shifted.
+  const double cx = modified.Width() / 2.0, cy = modified.Height() / 2.0;
+  const double eyesY = cy + std::sin(a) * (eyes.x - cx) + std::cos(a) * (eyes.y - cy);
+  const double faceWidth = face.box.width;
+  // Columns x and width - x pair up; a frame from `left` to width - left
+  // keeps every pair that it holds.
+  const int wanted = static_cast<int>(std::lround(2.8 * faceWidth));
+  const int left = std::clamp((modified.Width() - wanted) / 2, 0, modified.Width() / 2);
+  const int top = std::clamp(static_cast<int>(std::lround(eyesY - 1.0 * faceWidth)), 0, modified.Height() - 1);
+  const int bottom = std::clamp(static_cast<int>(std::lround(eyesY + 2.2 * faceWidth)), top + 1, modified.Height());
+  return {left, top, std::max(1, modified.Width() - 2 * left), bottom - top};
+}
+
+image::Surface Cut(const image::Surface& picture, const CropBox& box) {
+  image::Surface out = image::Surface::ForOverwrite(box.width, box.height);
+  for (int y = 0; y < box.height; ++y) {
+    std::copy(picture.Row(box.top + y) + box.left, picture.Row(box.top + y) + box.left + box.width, out.Row(y));
+  }
+  return out;
+}
+
+// The photo with what was found drawn on it: face boxes, eyes and axes.
+image::Surface Overlay(const image::Surface& photo, const std::vector<AxisChoice>& choices) {
+  image::Surface out = photo;
+  const int stroke = std::max(2, std::max(photo.Width(), photo.Height()) / 400);
+  constexpr image::COLORREF kBox = image::RGB(255, 200, 0), kEye = image::RGB(0, 230, 255),
+                            kAxis = image::RGB(255, 0, 80);
+  for (const AxisChoice& c : choices) {
+    const double a = c.turn.angle * std::numbers::pi / 180.0;
+    // The axis: photo points p with n . (p - centre) = 1/2 - shift, n = (cos a, -sin a).
+    const double cx = photo.Width() / 2.0, cy = photo.Height() / 2.0;
+    const double off = 0.5 - c.turn.shift;
+    const double px = cx + off * std::cos(a), py = cy - off * std::sin(a);
+    const double reach = photo.Width() + photo.Height();
+    image::DrawLine(out, px - reach * std::sin(a), py - reach * std::cos(a), px + reach * std::sin(a),
+                    py + reach * std::cos(a), kAxis, stroke);
+    if (!c.face) continue;
+    const image::FaceBox& b = c.face->box;
+    image::DrawRect(out, b.left, b.top, b.left + b.width, b.top + b.height, kBox, stroke);
+    if (c.face->eyes) {
+      for (const image::PointF& e : {c.face->eyes->left, c.face->eyes->right}) {
+        image::DrawDot(out, e.x, e.y, 2.0 * stroke, kEye);
+      }
+    }
+  }
+  return out;
+}
+
 void Run(const Input& input, const Plan& plan, const Options& options, const std::atomic<bool>& stop,
          Record& record) {
   std::vector<std::uint8_t> bytes;
@@ -76,41 +231,74 @@ void Run(const Input& input, const Plan& plan, const Options& options, const std
   const image::Surface photo = image::DecodeImage(bytes, options.MaxPixels());
   bytes = {};
 
-  const Turn turn = ChooseTurn(photo, options);
-  record.angle = turn.angle;
-  record.shift = turn.shift;
-  // One update per side asked for; the modified photo is the same in each.
-  image::UpdateSettings settings{static_cast<float>(turn.angle), turn.shift, image::Side::None, false};
-  image::Surface modified(photo.Width(), photo.Height());
-  image::Surface result(photo.Width(), photo.Height());
-  image::RunUpdate(photo, modified, result, settings);
+  const std::vector<AxisChoice> choices = ChooseAxes(photo, options, record);
   record.scoreBefore = Score(photo);
-  record.scoreAfter = Score(modified);
+  const bool numbered = options.allFaces && choices.front().face.has_value();
 
   // Everything is encoded and written aside first; names are given only when
   // all outputs of the input are complete.
   std::vector<PendingFile> pending;
-  for (const PlannedOutput& output : plan.outputs) {
-    if (stop) throw JobError("interrupted");
-    if (output.kind != OutputKind::Modified) {
-      settings.side = output.kind == OutputKind::Left ? image::Side::Left : image::Side::Right;
-      settings.fill = options.fill;
-      image::RunUpdate(photo, modified, result, settings);
+  std::vector<Record*> owners;  // which record lists each pending file
+  for (std::size_t k = 0; k < choices.size(); ++k) {
+    const AxisChoice& choice = choices[k];
+    Record& target = k == 0 ? record : record.otherFaces.emplace_back();
+    if (k > 0) {
+      target.file = record.file;
+      target.side = record.side;
+      target.axisFrom = record.axisFrom;
     }
+    target.angle = choice.turn.angle;
+    target.shift = choice.turn.shift;
+    if (choice.face) target.face = FaceRecordOf(*choice.face);
+    target.landmarkAngle = choice.landmarkAngle;
+    target.warning = choice.warning;
+    // One update per side asked for; the modified photo is the same in each.
+    image::UpdateSettings settings{static_cast<float>(choice.turn.angle), choice.turn.shift, image::Side::None,
+                                   false};
+    image::Surface modified(photo.Width(), photo.Height());
+    image::Surface result(photo.Width(), photo.Height());
+    image::RunUpdate(photo, modified, result, settings);
+    target.scoreAfter = Score(modified);
+    const bool cropping = options.crop && choice.face.has_value();
+    const CropBox crop = cropping ? CropFor(modified, *choice.face, choice.turn) : CropBox{};
+
+    for (const PlannedOutput& output : plan.outputs) {
+      if (stop) throw JobError("interrupted");
+      if (output.kind == OutputKind::Overlay) continue;
+      if (output.kind != OutputKind::Modified) {
+        settings.side = output.kind == OutputKind::Left ? image::Side::Left : image::Side::Right;
+        settings.fill = options.fill;
+        image::RunUpdate(photo, modified, result, settings);
+      }
+      const image::Surface& drawn = output.kind == OutputKind::Modified ? modified : result;
+      const image::Surface picture = cropping ? Cut(drawn, crop) : drawn;
+      const std::filesystem::path path =
+          numbered ? FaceOutputPath(output.path, static_cast<int>(k) + 1) : output.path;
+      try {
+        pending.emplace_back(path, Encode(picture, options));
+        owners.push_back(&target);
+      } catch (const FileError& e) {
+        throw JobError(path.string() + ": " + e.what());
+      }
+    }
+  }
+  for (const PlannedOutput& output : plan.outputs) {
+    if (output.kind != OutputKind::Overlay) continue;
     try {
-      pending.emplace_back(output.path, Encode(output.kind == OutputKind::Modified ? modified : result, options));
+      pending.emplace_back(output.path, image::EncodePng(Overlay(photo, choices)));
+      owners.push_back(&record);
     } catch (const FileError& e) {
       throw JobError(output.path.string() + ": " + e.what());
     }
   }
-  for (PendingFile& file : pending) {
+  for (std::size_t i = 0; i < pending.size(); ++i) {
     if (stop) throw JobError("interrupted");
     try {
-      file.Commit(options.force);
+      pending[i].Commit(options.force);
     } catch (const FileError& e) {
-      throw JobError("output " + file.Target().string() + " " + e.what());
+      throw JobError("output " + pending[i].Target().string() + " " + e.what());
     }
-    record.outputs.push_back(file.Target().string());
+    owners[i]->outputs.push_back(pending[i].Target().string());
   }
 }
 

@@ -25,6 +25,21 @@ CLI::Validator FiniteIn(double low, double high, const std::string& description)
       description);
 }
 
+void DefineFaceOptions(CLI::App& app, Options& o, std::string& faces) {
+  app.add_option("--faces", faces,
+                 "With several faces: use the largest, or write one set of outputs per face "
+                 "(NAME.face1.left.png, ...)")
+      ->type_name("largest|all")
+      ->check(CLI::IsMember({"largest", "all"}, CLI::ignore_case).description(""))
+      ->capture_default_str();
+  app.add_flag("--crop", o.crop,
+               "Cut every output to a head-and-shoulders frame around the face, centred on the axis "
+               "(default: off)");
+  app.add_flag("--overlay", o.overlay,
+               "Also write NAME.axis.png: the photo with the face box, the eyes and the axis drawn "
+               "(default: off)");
+}
+
 void Define(CLI::App& app, Options& o, std::string& side, unsigned cores) {
   app.add_option("INPUT", o.inputs,
                  "Photos (JPEG or PNG), folders (their JPEG and PNG files) or patterns such as "
@@ -50,8 +65,9 @@ void Define(CLI::App& app, Options& o, std::string& side, unsigned cores) {
   app.add_flag("--fill", o.fill, "Fill the white gaps with the nearest colour of each row (default: off)");
   app.add_flag("--modified", o.modified, "Also write the turned and shifted photo (default: off)");
   app.add_flag("--auto", o.autoAxis,
-               "Find the angle and shift that make the face most symmetric; with --rotate or "
-               "--slide, search near those values (default: off)");
+               "Find the angle and shift that make the face most symmetric (the largest face found, "
+               "or the whole photo when there is none); with --rotate or --slide, search near "
+               "those values (default: off)");
   app.add_option("--ext", o.ext, "Extension of the output names, which picks their format: png, jpg or jpeg")
       ->type_name("EXT")
       ->check(CLI::IsMember({"png", "jpg", "jpeg"}, CLI::ignore_case).description(""))
@@ -102,7 +118,9 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, unsigned cor
   app.get_formatter()->column_width(34);
   Options options;
   std::string side = "both";
+  std::string faces = "largest";
   Define(app, options, side, cores);
+  DefineFaceOptions(app, options, faces);
 
   std::vector<const char*> argv{"trelvik-cli"};
   for (const std::string& arg : args) argv.push_back(arg.c_str());
@@ -131,6 +149,8 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, unsigned cor
   options.slideGiven = app.count("--slide") > 0;
   for (char& c : options.ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   for (char& c : side) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : faces) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  options.allFaces = faces == "all";
   options.side = side == "left" ? SideChoice::Left : side == "right" ? SideChoice::Right : SideChoice::Both;
   outcome.options = std::move(options);
   return outcome;

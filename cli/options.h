@@ -28,6 +28,12 @@ struct Options {
   int jobs = 1;
   std::optional<std::string> report;
   double maxMegapixels = 100;
+  // Faces: every face found gets its own outputs (--faces all) or only the
+  // largest; outputs cut to a head-and-shoulders frame; an overlay picture
+  // showing what was found.
+  bool allFaces = false;
+  bool crop = false;
+  bool overlay = false;
 
   std::uint64_t MaxPixels() const;
 };

@@ -14,6 +14,8 @@ const char* KindName(OutputKind kind) {
       return "left";
     case OutputKind::Right:
       return "right";
+    case OutputKind::Overlay:
+      return "axis";
     case OutputKind::Modified:
       break;
   }
@@ -25,6 +27,7 @@ std::vector<OutputKind> KindsFor(const Options& options) {
   if (options.side != SideChoice::Right) kinds.push_back(OutputKind::Left);
   if (options.side != SideChoice::Left) kinds.push_back(OutputKind::Right);
   if (options.modified) kinds.push_back(OutputKind::Modified);
+  if (options.overlay) kinds.push_back(OutputKind::Overlay);
   return kinds;
 }
 
@@ -39,7 +42,15 @@ fs::path FileIdentity(const fs::path& path) {
 fs::path OutputPath(const std::string& input, const std::string& folder, OutputKind kind,
                     const std::string& ext) {
   const fs::path in(input);
-  return fs::path(folder) / (in.stem().string() + "." + KindName(kind) + "." + ext);
+  return fs::path(folder) /
+         (in.stem().string() + "." + KindName(kind) + "." + (kind == OutputKind::Overlay ? "png" : ext));
+}
+
+fs::path FaceOutputPath(const fs::path& path, int face) {
+  // "stem.KIND.EXT": the face's number goes before the kind.
+  const fs::path kindAndStem = path.stem();
+  return path.parent_path() / (kindAndStem.stem().string() + ".face" + std::to_string(face) +
+                               kindAndStem.extension().string() + path.extension().string());
 }
 
 std::vector<Plan> PlanOutputs(const std::vector<Input>& inputs, const Options& options) {

@@ -10,7 +10,7 @@
 
 namespace cli {
 
-enum class OutputKind { Left, Right, Modified };
+enum class OutputKind { Left, Right, Modified, Overlay };
 
 struct PlannedOutput {
   OutputKind kind;
@@ -23,8 +23,13 @@ struct Plan {
 };
 
 // "photo.left.png" for input "photo.jpg", in `folder` or beside the input.
+// The overlay is always a PNG: "photo.axis.png".
 std::filesystem::path OutputPath(const std::string& input, const std::string& folder, OutputKind kind,
                                  const std::string& ext);
+
+// The name of one face's output among several: "photo.face2.left.png" for
+// "photo.left.png" and face 2.
+std::filesystem::path FaceOutputPath(const std::filesystem::path& path, int face);
 
 // Two spellings of one file give the same identity: absolute, with the
 // symbolic links of the part that exists resolved.

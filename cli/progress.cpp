@@ -45,6 +45,7 @@ void Progress::Done(const Record& record) {
     ++done_;
   }
   ClearBar();
+  if (!record.note.empty()) out_ << "note: " << record.file << ": " << record.note << "\n";
   if (record.Failed()) {
     out_ << "error: " << record.file << ": " << record.error << "\n";
   } else if (!bar_) {

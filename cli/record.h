@@ -1,12 +1,20 @@
 #pragma once
 // What became of one input: the values used, the scores and the outputs
 // written, or the reason it failed.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace cli {
+
+// A face as the report shows it, in the input's pixels.
+struct FaceRecord {
+  int left = 0, top = 0, width = 0, height = 0;
+  std::optional<std::array<double, 4>> eyes;  // left x, y, right x, y (as seen in the photo)
+  std::string detector;
+};
 
 struct Record {
   std::string file;
@@ -17,6 +25,17 @@ struct Record {
   std::optional<double> scoreAfter;   // and of the modified photo
   std::vector<std::string> outputs;
   std::string error;  // empty: done
+  // With --auto: the face the axis was found from (or none), where it came
+  // from ("face" or "whole photo"), the eye line's own angle beside the one
+  // searched, and a warning when the two disagree.
+  std::optional<FaceRecord> face;
+  std::string axisFrom;
+  std::optional<double> landmarkAngle;
+  std::string warning;
+  std::string note;  // one line for the user, as "no face found"
+  // With --faces all, the second and further faces, each with its own angle,
+  // shift, score after and outputs.
+  std::vector<Record> otherFaces;
 
   bool Failed() const { return !error.empty(); }
 };

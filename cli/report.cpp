@@ -79,20 +79,56 @@ std::string JsonString(const std::string& text) {
   return out + "\"";
 }
 
+namespace {
+
+std::string FaceJson(const std::optional<FaceRecord>& face) {
+  if (!face) return "null";
+  std::string out = "{\"box\": [" + std::to_string(face->left) + ", " + std::to_string(face->top) + ", " +
+                    std::to_string(face->width) + ", " + std::to_string(face->height) + "], \"eyes\": ";
+  if (face->eyes) {
+    const auto& e = *face->eyes;
+    out += "[[" + Number(e[0], 1) + ", " + Number(e[1], 1) + "], [" + Number(e[2], 1) + ", " + Number(e[3], 1) + "]]";
+  } else {
+    out += "null";
+  }
+  return out + ", \"detector\": " + JsonString(face->detector) + "}";
+}
+
+std::string StringOrNull(const std::string& text) { return text.empty() ? "null" : JsonString(text); }
+
+void RecordJson(const Record& r, std::string& out) {
+  out += "\"file\": " + JsonString(r.file);
+  out += ", \"angle\": " + OrNull(r.angle, Angle);
+  out += ", \"shift\": " + OrNull(r.shift, [](std::int32_t v) { return std::to_string(v); });
+  out += ", \"side\": " + JsonString(r.side);
+  out += ", \"score_before\": " + OrNull(r.scoreBefore, [](double v) { return Number(v, 2); });
+  out += ", \"score_after\": " + OrNull(r.scoreAfter, [](double v) { return Number(v, 2); });
+  out += ", \"outputs\": [";
+  for (std::size_t k = 0; k < r.outputs.size(); ++k) out += (k == 0 ? "" : ", ") + JsonString(r.outputs[k]);
+  out += "], \"error\": " + (r.Failed() ? JsonString(r.error) : std::string("null"));
+  out += ", \"face\": " + FaceJson(r.face);
+  out += ", \"axis_from\": " + StringOrNull(r.axisFrom);
+  out += ", \"landmark_angle\": " + OrNull(r.landmarkAngle, [](double v) { return Number(v, 1); });
+  out += ", \"warning\": " + StringOrNull(r.warning);
+  if (!r.otherFaces.empty()) {
+    out += ", \"other_faces\": [";
+    for (std::size_t k = 0; k < r.otherFaces.size(); ++k) {
+      out += k == 0 ? "{" : ", {";
+      RecordJson(r.otherFaces[k], out);
+      out += "}";
+    }
+    out += "]";
+  }
+}
+
+}  // namespace
+
 std::string ReportJson(const std::vector<Record>& records) {
   std::string out = "{\n  \"records\": [";
   for (std::size_t i = 0; i < records.size(); ++i) {
-    const Record& r = records[i];
     out += i == 0 ? "\n    {" : ",\n    {";
-    out += "\"file\": " + JsonString(r.file);
-    out += ", \"angle\": " + OrNull(r.angle, Angle);
-    out += ", \"shift\": " + OrNull(r.shift, [](std::int32_t v) { return std::to_string(v); });
-    out += ", \"side\": " + JsonString(r.side);
-    out += ", \"score_before\": " + OrNull(r.scoreBefore, [](double v) { return Number(v, 2); });
-    out += ", \"score_after\": " + OrNull(r.scoreAfter, [](double v) { return Number(v, 2); });
-    out += ", \"outputs\": [";
-    for (std::size_t k = 0; k < r.outputs.size(); ++k) out += (k == 0 ? "" : ", ") + JsonString(r.outputs[k]);
-    out += "], \"error\": " + (r.Failed() ? JsonString(r.error) : std::string("null")) + "}";
+    RecordJson(records[i], out);
+    out += "}";
   }
   out += records.empty() ? "]\n}\n" : "\n  ]\n}\n";
   return out;

@@ -19,6 +19,8 @@ TRELVIK_PKGS_BUILD=(
   libjpeg62-turbo-dev
   libpng-dev
   libcli11-dev
+  libopencv-objdetect-dev
+  opencv-data
   fonts-dejavu-core
   help2man
 )
@@ -40,6 +42,7 @@ TRELVIK_PKGS_TEST=(
   libgmock-dev
   libbenchmark-dev
   libopencv-imgproc-dev
+  time
   python3
   dpkg-dev
   desktop-file-utils

@@ -52,10 +52,11 @@ struct Limits {
 // Scores every angle in `angles` for shifts origin + t * factor, |t| <= steps,
 // keeping the valid candidates inside the limits.
 void ScoreGrid(const GreyPlane& plane, int width, int height, const std::vector<double>& angles,
-               std::int32_t origin, int steps, const Limits& limits, std::vector<Candidate>& out) {
-  const int rowsInRegion = static_cast<int>(0.6 * plane.Height()) + 1;
+               std::int32_t origin, int steps, const Limits& limits, ScoreRegion region,
+               std::vector<Candidate>& out) {
+  const int rowsInRegion = static_cast<int>((region == ScoreRegion::WholeWidth ? 0.9 : 0.6) * plane.Height()) + 1;
   const int rowStride = (rowsInRegion + kMaxScoredRows - 1) / kMaxScoredRows;
-  const TurnScorer scorer(plane, width, height, origin, steps, rowStride);
+  const TurnScorer scorer(plane, width, height, origin, steps, rowStride, region);
   for (const double angle : angles) {
     const std::vector<MirrorScore> scores = scorer.Score(angle);
     for (int t = -steps; t <= steps; ++t) {
@@ -105,7 +106,8 @@ std::optional<Axis> FindAxis(const Surface& photo, const AxisSearchRange& range)
   for (double a = std::ceil(limits.angleLow); a <= limits.angleHigh; a += 1) angles.push_back(a);
   if (angles.empty()) angles.push_back(RoundToTenth(range.angleCentre));
   std::vector<Candidate> found;
-  ScoreGrid(coarse, width, height, angles, range.shiftCentre, shiftSpan / coarseFactor, limits, found);
+  ScoreGrid(coarse, width, height, angles, range.shiftCentre, shiftSpan / coarseFactor, limits, range.region,
+            found);
   if (found.empty()) return std::nullopt;
 
   // Tenths of a degree within a degree of each candidate, and shifts in steps
@@ -119,7 +121,7 @@ std::optional<Axis> FindAxis(const Surface& photo, const AxisSearchRange& range)
       fineAngles.push_back(RoundToTenth(c.angle + i * kFineAngleStep));
     }
     ScoreGrid(fine, width, height, fineAngles, c.shift, (coarseFactor + fineFactor - 1) / fineFactor,
-              limits, refined);
+              limits, range.region, refined);
   }
   if (refined.empty()) return std::nullopt;
   Candidate best = *std::min_element(refined.begin(), refined.end(), Better);
@@ -127,7 +129,7 @@ std::optional<Axis> FindAxis(const Surface& photo, const AxisSearchRange& range)
   // Single pixels at full size, at the angle found.
   if (fineFactor > 1) {
     std::vector<Candidate> last;
-    ScoreGrid(full, width, height, {best.angle}, best.shift, fineFactor, limits, last);
+    ScoreGrid(full, width, height, {best.angle}, best.shift, fineFactor, limits, range.region, last);
     if (!last.empty()) best = *std::min_element(last.begin(), last.end(), Better);
   }
   return Axis{static_cast<float>(best.angle), best.shift, best.score.difference};

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "image/analysis/symmetry_score.h"
 #include "image/core/surface.h"
 
 namespace image {
@@ -18,6 +19,7 @@ struct AxisSearchRange {
   double angleSpan = 30;   // searched from centre - span to centre + span
   std::int32_t shiftCentre = 0;
   std::int32_t shiftSpan = -1;  // pixels; negative: a sixth of the width
+  ScoreRegion region = ScoreRegion::Portrait;  // where pairs are compared
 };
 
 struct Axis {

@@ -17,6 +17,8 @@ constexpr double kRegionBottom = 0.65;
 constexpr double kRegionPeak = 0.35;
 constexpr double kRegionWidth = 0.25;
 constexpr double kMinCoverage = 0.5;
+constexpr double kWholeTop = 0.05;
+constexpr double kWholeBottom = 0.95;
 // Samples are compared in sixteenths of a grey level, as 16-bit integers, so
 // that the pair loop stays in integer lanes; a gap is negative.
 constexpr float kSampleScale = 16.0f;
@@ -100,7 +102,7 @@ GreyPlane Reduce(const GreyPlane& full, int factor) {
 bool MirrorScore::Valid() const { return coverage >= kMinCoverage && std::isfinite(difference); }
 
 TurnScorer::TurnScorer(const GreyPlane& plane, int photoWidth, int photoHeight, double shiftOrigin,
-                       int steps, int rowStride)
+                       int steps, int rowStride, ScoreRegion region)
     : plane_(plane),
       photoWidth_(photoWidth),
       photoHeight_(photoHeight),
@@ -113,14 +115,16 @@ TurnScorer::TurnScorer(const GreyPlane& plane, int photoWidth, int photoHeight, 
   rightOffset_ = betweenColumns ? 0 : 1;
   const double phase = betweenColumns ? 0.5 : 0.0;
 
-  const double maxDistance = kRegionWidth * photoWidth / f;  // in plane pixels
+  const bool whole = region == ScoreRegion::WholeWidth;
+  const double regionWidth = whole ? 1.0 : kRegionWidth;
+  const double maxDistance = regionWidth * photoWidth / f;  // in plane pixels
   const int firstDistance = leftOffset_ + rightOffset_;
   const int pairs = maxDistance < firstDistance
                         ? 0
                         : static_cast<int>((maxDistance - firstDistance) / 2) + 1;
   for (int j = 0; j < pairs; ++j) {
     const double distance = static_cast<double>(firstDistance + 2 * j) * f;
-    const double weight = 1.0 - distance / (kRegionWidth * photoWidth + f);
+    const double weight = whole ? 1.0 : 1.0 - distance / (kRegionWidth * photoWidth + f);
     pairWeights_.push_back(static_cast<std::int32_t>(std::lround(kPairWeightOne * weight)));
   }
   half_ = steps_ + pairs + 1;
@@ -131,9 +135,10 @@ TurnScorer::TurnScorer(const GreyPlane& plane, int photoWidth, int photoHeight, 
   const int stride = std::max(rowStride, 1);
   for (int y = 0; y < plane.Height(); y += stride) {
     const double photoY = (y + 0.5) * f;
-    if (photoY < kRegionTop * photoHeight || photoY > kRegionBottom * photoHeight) continue;
+    const double top = whole ? kWholeTop : kRegionTop, bottom = whole ? kWholeBottom : kRegionBottom;
+    if (photoY < top * photoHeight || photoY > bottom * photoHeight) continue;
     rows_.push_back(y);
-    rowWeights_.push_back(1.0 - std::abs(photoY - peak) / halfHeight);
+    rowWeights_.push_back(whole ? 1.0 : 1.0 - std::abs(photoY - peak) / halfHeight);
   }
 }
 

@@ -21,12 +21,18 @@
 //            outside the photo are left out, with their weight;
 //   score    the weighted mean absolute grey difference, 0 (symmetric) to 255,
 //            valid only where at least half of the weight was compared.
+// A photo without a face is not a portrait: there the whole width counts
+// (ScoreRegion::WholeWidth): pairs up to the photo's width apart and rows from
+// 5 % to 95 % of the height, all weighted alike, so that a symmetric object
+// beside the true axis cannot win by lying near it.
 #include <cstdint>
 #include <vector>
 
 #include "image/core/surface.h"
 
 namespace image {
+
+enum class ScoreRegion { Portrait, WholeWidth };
 
 // Grey levels 0 to 255, or kGap.
 class GreyPlane {
@@ -68,7 +74,7 @@ struct MirrorScore {
 class TurnScorer {
  public:
   TurnScorer(const GreyPlane& plane, int photoWidth, int photoHeight, double shiftOrigin, int steps,
-             int rowStride);
+             int rowStride, ScoreRegion region = ScoreRegion::Portrait);
   // Result i belongs to t = i - steps.
   std::vector<MirrorScore> Score(double angleDegrees) const;
 

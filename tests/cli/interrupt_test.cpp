@@ -79,7 +79,7 @@ TEST_P(StoppedExecutable, ExitsWith128PlusTheSignal) {
   constexpr int kInputs = 40;
   fs::create_directory(scratch.Path() / "in");
   for (int i = 0; i < kInputs; ++i) {
-    fs::create_symlink(cli_test::DataDir() / "astronaut.png",
+    fs::create_symlink(image::testing::PhotoDir() / "astronaut.png",
                        scratch.Path() / "in" / ("photo" + std::to_string(i) + ".png"));
   }
   fs::create_directory(scratch.Path() / "out");

@@ -53,6 +53,9 @@ std::filesystem::path PhotoDir() { return TRELVIK_TEST_PHOTOS; }
 Surface LoadPhoto(const std::string& name) {
   constexpr std::uint64_t kAnySize = std::uint64_t{1} << 40;
   if (name == "source_photo") return DecodeImage(assets::SourcePhoto(), kAnySize);
+  // PNG unless the folder holds it as a JPEG.
+  const std::filesystem::path jpeg = PhotoDir() / (name + ".jpg");
+  if (std::filesystem::exists(jpeg)) return DecodeImage(ReadBytes(jpeg), kAnySize);
   return DecodeImage(ReadBytes(PhotoDir() / (name + ".png")), kAnySize);
 }
 

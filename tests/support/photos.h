@@ -28,10 +28,11 @@ struct NoiseOptions {
 // Random colours with white pixels, near-white pixels and white runs.
 Surface NoisePhoto(int width, int height, std::mt19937& random, const NoiseOptions& options = {});
 
-// The folder of the free photographs (astronaut, chelsea, camera; see its
-// SOURCES.md).
+// The folder of the free photographs (astronaut, chelsea, camera,
+// vice-president-portrait; see its SOURCES.md).
 std::filesystem::path PhotoDir();
-// A PNG of that folder by name, or "source_photo" for the built-in photo.
+// A photo of that folder by name (the PNG, or the JPEG where there is one),
+// or "source_photo" for the built-in photo.
 Surface LoadPhoto(const std::string& name);
 
 // The photo made exactly symmetric the way the half mirroring pairs columns
