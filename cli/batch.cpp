@@ -1,6 +1,8 @@
 #include "cli/batch.h"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 #include <thread>
 
 #include "cli/job.h"
@@ -8,19 +10,36 @@
 namespace cli {
 
 std::vector<Record> RunBatch(const std::vector<Input>& inputs, const std::vector<Plan>& plans,
-                             const Options& options, Progress& progress, const std::atomic<bool>& stop) {
-  std::vector<Record> records(inputs.size());
+                             const Options& options, Progress& progress, const std::atomic<bool>& stop,
+                             const RecordSink& sink) {
+  std::vector<Record> records(sink ? 0 : inputs.size());
+  std::mutex sinkMutex;
+  std::map<std::size_t, Record> waiting;  // done, with an earlier input still running
+  std::size_t nextOut = 0;
   std::atomic<std::size_t> next{0};
   const auto work = [&] {
     for (std::size_t i = next++; i < inputs.size(); i = next++) {
+      Record record;
       if (stop) {
-        records[i].file = inputs[i].path;
-        records[i].side = SideName(options.side);
-        records[i].error = "interrupted";
+        record.file = inputs[i].path;
+        record.side = SideName(options.side);
+        record.error = "interrupted";
       } else {
-        records[i] = ProcessInput(inputs[i], plans[i], options, stop);
+        record = ProcessInput(inputs[i], plans[i], options, stop);
       }
-      progress.Done(records[i]);
+      progress.Done(record);
+      if (!sink) {
+        records[i] = std::move(record);
+        continue;
+      }
+      const std::lock_guard lock(sinkMutex);
+      waiting.emplace(i, std::move(record));
+      for (auto first = waiting.begin(); first != waiting.end() && first->first == nextOut;
+           first = waiting.begin()) {
+        sink(std::move(first->second));
+        waiting.erase(first);
+        ++nextOut;
+      }
     }
   };
   const std::size_t workers =

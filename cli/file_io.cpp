@@ -63,38 +63,57 @@ std::vector<std::uint8_t> ReadInputFile(const fs::path& path) {
   return bytes;
 }
 
-PendingFile::PendingFile(fs::path target, std::span<const std::uint8_t> bytes) : target_(std::move(target)) {
+PendingFile::PendingFile(fs::path target) : target_(std::move(target)) {
   // Hidden and named after the output, so that a leftover after a power cut
   // is recognisable; mkstemp makes it unique among parallel jobs.
   std::string name(1, '.');
   name += target_.filename().string();
   name += ".tmp-XXXXXX";
   std::string pattern = (target_.parent_path() / name).string();
-  Descriptor fd(::mkstemp(pattern.data()));
-  if (fd.Get() < 0) throw FileError("cannot create a temporary file beside it: " + Reason(errno));
+  fd_ = ::mkstemp(pattern.data());
+  if (fd_ < 0) throw FileError("cannot create a temporary file beside it: " + Reason(errno));
+  fcntl(fd_, F_SETFD, FD_CLOEXEC);
   temporary_ = pattern;
   // mkstemp makes the file private; outputs are ordinary files.
-  ::fchmod(fd.Get(), 0644);
+  ::fchmod(fd_, 0644);
+}
+
+PendingFile::PendingFile(fs::path target, std::span<const std::uint8_t> bytes) : PendingFile(std::move(target)) {
+  Append(bytes);
+  Finish();
+}
+
+void PendingFile::Append(std::span<const std::uint8_t> bytes) {
+  if (fd_ < 0) throw FileError("cannot write: already closed");
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t put = ::write(fd.Get(), bytes.data() + done, bytes.size() - done);
+    const ssize_t put = ::write(fd_, bytes.data() + done, bytes.size() - done);
     if (put < 0 && errno == EINTR) continue;
     if (put < 0) throw FileError("cannot write: " + Reason(errno));
     done += static_cast<std::size_t>(put);
   }
+}
+
+void PendingFile::Finish() {
+  if (fd_ < 0) return;
+  Descriptor fd(std::exchange(fd_, -1));
   if (::fsync(fd.Get()) != 0 && errno != EINVAL) throw FileError("cannot write: " + Reason(errno));
   if (fd.Close() != 0) throw FileError("cannot write: " + Reason(errno));
 }
 
 PendingFile::PendingFile(PendingFile&& other) noexcept
-    : target_(std::move(other.target_)), temporary_(std::exchange(other.temporary_, {})) {}
+    : target_(std::move(other.target_)),
+      temporary_(std::exchange(other.temporary_, {})),
+      fd_(std::exchange(other.fd_, -1)) {}
 
 PendingFile::~PendingFile() {
+  if (fd_ >= 0) ::close(fd_);
   if (!temporary_.empty()) ::unlink(temporary_.c_str());
 }
 
 void PendingFile::Commit(bool overwrite) {
   if (temporary_.empty()) throw FileError("nothing to commit");
+  Finish();
   if (overwrite) {
     if (::rename(temporary_.c_str(), target_.c_str()) != 0) throw FileError(Reason(errno));
     temporary_.clear();

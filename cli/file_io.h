@@ -24,13 +24,17 @@ class PendingFile {
  public:
   // Creates the temporary file and writes `bytes` to it. Throws FileError.
   PendingFile(std::filesystem::path target, std::span<const std::uint8_t> bytes);
+  // Creates it empty, for a file written piece by piece with Append.
+  explicit PendingFile(std::filesystem::path target);
+  void Append(std::span<const std::uint8_t> bytes);
+  void Append(const std::string& text) { Append({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}); }
   PendingFile(PendingFile&& other) noexcept;
   PendingFile& operator=(PendingFile&&) = delete;
   PendingFile(const PendingFile&) = delete;
   PendingFile& operator=(const PendingFile&) = delete;
   ~PendingFile();
 
-  // Gives the file its name. Without `overwrite` an existing file of that name
+  // Gives the file its name, once everything appended is on disk. Without `overwrite` an existing file of that name
   // is left alone and FileError is thrown; with it, it is replaced in one step.
   void Commit(bool overwrite);
 
@@ -39,7 +43,10 @@ class PendingFile {
 
  private:
   std::filesystem::path target_;
+  void Finish();
+
   std::filesystem::path temporary_;  // empty once committed or moved from
+  int fd_ = -1;                      // open while it is being written
 };
 
 }  // namespace cli

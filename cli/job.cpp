@@ -10,12 +10,14 @@
 #include <utility>
 
 #include "cli/file_io.h"
+#include "cli/sheet.h"
 #include "image/analysis/axis_search.h"
 #include "image/analysis/face_axis.h"
 #include "image/analysis/faces.h"
 #include "image/core/draw_marks.h"
 #include "image/codecs/decode_image.h"
 #include "image/codecs/jpeg_encode.h"
+#include "image/core/thumbnail.h"
 #include "image/codecs/png_codec.h"
 #include "image/analysis/symmetry_score.h"
 #include "image/core/update_pipeline.h"
@@ -193,6 +195,20 @@ image::Surface Cut(const image::Surface& picture, const CropBox& box) {
   return out;
 }
 
+// The axis that the drawing turns and shifts onto the centre column, carried
+// back into the photo and drawn on `out`, a copy of it scaled by `scale`.
+void DrawAxis(image::Surface& out, const image::Surface& photo, const Turn& turn, double scale,
+              image::COLORREF colour, int stroke) {
+  const double a = turn.angle * std::numbers::pi / 180.0;
+  // The axis: photo points p with n . (p - centre) = 1/2 - shift, n = (cos a, -sin a).
+  const double cx = photo.Width() / 2.0, cy = photo.Height() / 2.0;
+  const double off = 0.5 - turn.shift;
+  const double px = cx + off * std::cos(a), py = cy - off * std::sin(a);
+  const double reach = photo.Width() + photo.Height();
+  image::DrawLine(out, scale * (px - reach * std::sin(a)), scale * (py - reach * std::cos(a)),
+                  scale * (px + reach * std::sin(a)), scale * (py + reach * std::cos(a)), colour, stroke);
+}
+
 // The photo with what was found drawn on it: face boxes, eyes and axes.
 image::Surface Overlay(const image::Surface& photo, const std::vector<AxisChoice>& choices) {
   image::Surface out = photo;
@@ -200,14 +216,7 @@ image::Surface Overlay(const image::Surface& photo, const std::vector<AxisChoice
   constexpr image::COLORREF kBox = image::RGB(255, 200, 0), kEye = image::RGB(0, 230, 255),
                             kAxis = image::RGB(255, 0, 80);
   for (const AxisChoice& c : choices) {
-    const double a = c.turn.angle * std::numbers::pi / 180.0;
-    // The axis: photo points p with n . (p - centre) = 1/2 - shift, n = (cos a, -sin a).
-    const double cx = photo.Width() / 2.0, cy = photo.Height() / 2.0;
-    const double off = 0.5 - c.turn.shift;
-    const double px = cx + off * std::cos(a), py = cy - off * std::sin(a);
-    const double reach = photo.Width() + photo.Height();
-    image::DrawLine(out, px - reach * std::sin(a), py - reach * std::cos(a), px + reach * std::sin(a),
-                    py + reach * std::cos(a), kAxis, stroke);
+    DrawAxis(out, photo, c.turn, 1.0, kAxis, stroke);
     if (!c.face) continue;
     const image::FaceBox& b = c.face->box;
     image::DrawRect(out, b.left, b.top, b.left + b.width, b.top + b.height, kBox, stroke);
@@ -219,6 +228,43 @@ image::Surface Overlay(const image::Surface& photo, const std::vector<AxisChoice
   }
   return out;
 }
+
+// The review page's small pictures, written as soon as their picture exists.
+class Thumbnails {
+ public:
+  Thumbnails(const Options& options, const std::string& input) {
+    if (options.sheet) stem_ = (ThumbnailFolder(*options.sheet) / ThumbnailStem(input)).string();
+  }
+  bool Wanted() const { return !stem_.empty(); }
+
+  // The photo with its axis: the line that the drawing turns and shifts onto
+  // the centre column, carried back into the photo.
+  void Photo(const image::Surface& photo, const Turn& turn, Record& record) const {
+    image::Surface small = image::Thumbnail(photo, kThumbnailSide);
+    DrawAxis(small, photo, turn, static_cast<double>(small.Width()) / photo.Width(), image::RGB(255, 40, 90), 2);
+    record.thumbInput = Write(small, "input");
+  }
+
+  void Result(const image::Surface& result, OutputKind kind, Record& record) const {
+    if (kind == OutputKind::Modified) return;
+    const std::string path = Write(image::Thumbnail(result, kThumbnailSide), kind == OutputKind::Left ? "left" : "right");
+    (kind == OutputKind::Left ? record.thumbLeft : record.thumbRight) = path;
+  }
+
+ private:
+  std::string Write(const image::Surface& small, const char* kind) const {
+    const std::string path = stem_ + "." + kind + ".jpg";
+    try {
+      const std::vector<std::uint8_t> bytes = image::EncodeJpeg(small, 80);
+      PendingFile(path, bytes).Commit(true);
+    } catch (const FileError& e) {
+      throw JobError("small picture " + path + ": " + e.what());
+    }
+    return path;
+  }
+
+  std::string stem_;
+};
 
 void Run(const Input& input, const Plan& plan, const Options& options, const std::atomic<bool>& stop,
          Record& record) {
@@ -234,6 +280,8 @@ void Run(const Input& input, const Plan& plan, const Options& options, const std
   const std::vector<AxisChoice> choices = ChooseAxes(photo, options, record);
   record.scoreBefore = Score(photo);
   const bool numbered = options.allFaces && choices.front().face.has_value();
+  const Thumbnails thumbnails(options, input.path);
+  if (thumbnails.Wanted()) thumbnails.Photo(photo, choices.front().turn, record);
 
   // Everything is encoded and written aside first; names are given only when
   // all outputs of the input are complete.
@@ -272,6 +320,7 @@ void Run(const Input& input, const Plan& plan, const Options& options, const std
       }
       const image::Surface& drawn = output.kind == OutputKind::Modified ? modified : result;
       const image::Surface picture = cropping ? Cut(drawn, crop) : drawn;
+      if (k == 0 && thumbnails.Wanted()) thumbnails.Result(picture, output.kind, record);
       const std::filesystem::path path =
           numbered ? FaceOutputPath(output.path, static_cast<int>(k) + 1) : output.path;
       try {

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <exception>
@@ -40,14 +41,40 @@ void DefineFaceOptions(CLI::App& app, Options& o, std::string& faces) {
                "(default: off)");
 }
 
+// K/N with 1 <= K <= N.
+CLI::Validator ShardSpec() {
+  return CLI::Validator(
+      [](const std::string& text) {
+        int index = 0, count = 0;
+        if (!ParseShard(text, index, count)) return "not K/N with 1 <= K <= N: " + text;
+        return std::string();
+      },
+      "");
+}
+
+void DefineBatchOptions(CLI::App& app, Options& o) {
+  app.add_option("--sheet", o.sheet,
+                 "Write a review page of the batch to FILE.html, with small pictures in the folder "
+                 "FILE_thumbs beside it")
+      ->type_name("FILE.html");
+  app.add_option("--shard", o.shardText,
+                 "Take only the K-th of N parts of the inputs sorted by path (K from 1 to N), for one "
+                 "job of an array")
+      ->type_name("K/N")
+      ->check(ShardSpec());
+  app.add_option("--from-reports", o.fromReports,
+                 "Make the --sheet page from these JSON reports (of runs with --sheet) instead of "
+                 "processing inputs")
+      ->type_name("FILE.json");
+}
+
 void Define(CLI::App& app, Options& o, std::string& side, unsigned cores) {
   app.add_option("INPUT", o.inputs,
                  "Photos (JPEG or PNG), folders (their JPEG and PNG files) or patterns such as "
                  "'shots/*.jpg'")
-      ->required()
       ->type_name("");
   app.add_option("-o,--output-dir", o.outputDir,
-                 "Folder for the outputs, which must exist (default: beside each input)")
+                 "Folder for the outputs, made if missing (default: beside each input)")
       ->type_name("DIR");
   app.add_option("--rotate", o.rotate, "Turn the photo by DEG degrees, clockwise (-180 to 180, decimals allowed)")
       ->type_name("DEG")
@@ -87,10 +114,42 @@ void Define(CLI::App& app, Options& o, std::string& side, unsigned cores) {
       ->type_name("MP")
       ->check(FiniteIn(1e-6, 1e12, ""))
       ->capture_default_str();
-  app.add_flag("--force", o.force, "Overwrite existing outputs and report (default: off; inputs are never overwritten)");
+  app.add_flag("--force", o.force,
+               "Overwrite existing outputs, report and review page (default: off; inputs are never overwritten)");
+  DefineBatchOptions(app, o);
+}
+
+// What the parser cannot say by itself: inputs or reports, and a page for
+// the reports.
+std::string CheckCombination(Options& o) {
+  if (!o.shardText.empty()) ParseShard(o.shardText, o.shardIndex, o.shardCount);
+  if (!o.fromReports.empty()) {
+    if (!o.inputs.empty()) return "--from-reports takes no INPUT";
+    if (!o.sheet) return "--from-reports needs --sheet FILE.html";
+    return {};
+  }
+  if (o.inputs.empty()) return "INPUT is required";
+  return {};
 }
 
 }  // namespace
+
+bool ParseShard(const std::string& text, int& index, int& count) {
+  const std::size_t slash = text.find('/');
+  if (slash == std::string::npos || slash == 0 || slash + 1 == text.size()) return false;
+  const auto digits = [](const std::string& part) {
+    return part.size() <= 9 && std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  const std::string k = text.substr(0, slash);
+  const std::string n = text.substr(slash + 1);
+  if (!digits(k) || !digits(n)) return false;
+  const int kValue = std::stoi(k);
+  const int nValue = std::stoi(n);
+  if (kValue < 1 || nValue < 1 || kValue > nValue) return false;
+  index = kValue;
+  count = nValue;
+  return true;
+}
 
 std::uint64_t Options::MaxPixels() const {
   const double pixels = std::floor(maxMegapixels * 1e6);
@@ -143,6 +202,11 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, unsigned cor
   } catch (const std::exception& e) {
     outcome.exitCode = kExitUsage;
     outcome.err = "trelvik-cli: " + std::string(e.what()) + "\n";
+    return outcome;
+  }
+  if (const std::string problem = CheckCombination(options); !problem.empty()) {
+    outcome.exitCode = kExitUsage;
+    outcome.err = "trelvik-cli: " + problem + "\nRun with --help for more information.\n";
     return outcome;
   }
   options.rotateGiven = app.count("--rotate") > 0;

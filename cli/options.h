@@ -35,6 +35,14 @@ struct Options {
   bool crop = false;
   bool overlay = false;
 
+  // The batch's review page, the part of the inputs this run takes, and the
+  // reports a page is made from instead of inputs.
+  std::optional<std::string> sheet;
+  int shardIndex = 1;  // 1 to shardCount
+  int shardCount = 1;
+  std::vector<std::string> fromReports;
+  std::string shardText;  // as given
+
   std::uint64_t MaxPixels() const;
 };
 
@@ -51,5 +59,9 @@ inline constexpr int kExitUsage = 2;
 ParseOutcome ParseCommandLine(const std::vector<std::string>& args, unsigned cores);
 
 const char* SideName(SideChoice side);
+
+// "K/N" with 1 <= K <= N into its two numbers; false (and both left alone)
+// for anything else.
+bool ParseShard(const std::string& text, int& index, int& count);
 
 }  // namespace cli

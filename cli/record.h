@@ -37,6 +37,12 @@ struct Record {
   // shift, score after and outputs.
   std::vector<Record> otherFaces;
 
+  // The review page's small pictures of this input (--sheet): the photo with
+  // its axis drawn and the two results. Empty when none was made.
+  std::string thumbInput;
+  std::string thumbLeft;
+  std::string thumbRight;
+
   bool Failed() const { return !error.empty(); }
 };
 

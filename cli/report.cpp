@@ -50,6 +50,15 @@ std::string OrNull(const std::optional<T>& value, Format format) {
   return value ? format(*value) : "null";
 }
 
+std::string PathOrNull(const std::string& path) { return path.empty() ? "null" : JsonString(path); }
+
+// Only records of a run with a review page have them.
+std::string ThumbnailsJson(const Record& r) {
+  if (r.thumbInput.empty() && r.thumbLeft.empty() && r.thumbRight.empty()) return {};
+  return ", \"thumbnails\": {\"input\": " + PathOrNull(r.thumbInput) + ", \"left\": " + PathOrNull(r.thumbLeft) +
+         ", \"right\": " + PathOrNull(r.thumbRight) + "}";
+}
+
 }  // namespace
 
 std::string JsonString(const std::string& text) {
@@ -96,7 +105,7 @@ std::string FaceJson(const std::optional<FaceRecord>& face) {
 
 std::string StringOrNull(const std::string& text) { return text.empty() ? "null" : JsonString(text); }
 
-void RecordJson(const Record& r, std::string& out) {
+void RecordFields(const Record& r, std::string& out) {
   out += "\"file\": " + JsonString(r.file);
   out += ", \"angle\": " + OrNull(r.angle, Angle);
   out += ", \"shift\": " + OrNull(r.shift, [](std::int32_t v) { return std::to_string(v); });
@@ -114,24 +123,35 @@ void RecordJson(const Record& r, std::string& out) {
     out += ", \"other_faces\": [";
     for (std::size_t k = 0; k < r.otherFaces.size(); ++k) {
       out += k == 0 ? "{" : ", {";
-      RecordJson(r.otherFaces[k], out);
+      RecordFields(r.otherFaces[k], out);
       out += "}";
     }
     out += "]";
   }
+  out += ThumbnailsJson(r);
 }
 
 }  // namespace
 
-std::string ReportJson(const std::vector<Record>& records) {
-  std::string out = "{\n  \"records\": [";
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    out += i == 0 ? "\n    {" : ",\n    {";
-    RecordJson(records[i], out);
-    out += "}";
-  }
-  out += records.empty() ? "]\n}\n" : "\n  ]\n}\n";
+std::string RecordJson(const Record& r) {
+  std::string out = "{";
+  RecordFields(r, out);
+  out += "}";
   return out;
+}
+
+std::string ReportHead() { return "{\n  \"records\": ["; }
+
+std::string ReportEntry(const Record& record, bool first) {
+  return (first ? "\n    " : ",\n    ") + RecordJson(record);
+}
+
+std::string ReportEnd(bool empty) { return empty ? "]\n}\n" : "\n  ]\n}\n"; }
+
+std::string ReportJson(const std::vector<Record>& records) {
+  std::string out = ReportHead();
+  for (std::size_t i = 0; i < records.size(); ++i) out += ReportEntry(records[i], i == 0);
+  return out + ReportEnd(records.empty());
 }
 
 }  // namespace cli

@@ -44,9 +44,13 @@ TRELVIK_PKGS_TEST=(
   libopencv-imgproc-dev
   time
   python3
+  chromium
   dpkg-dev
   desktop-file-utils
   groff-base
+  # The end-to-end suite runs part of its cases under a window manager.
+  openbox
+  wmctrl
 )
 
 # To build the fuzz targets with libFuzzer (cmake -DTRELVIK_FUZZ=ON with clang++);

@@ -15,6 +15,7 @@ import argparse
 import os
 import re
 import signal
+import subprocess
 import sys
 import time
 import traceback
@@ -25,8 +26,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import screen_model as sm  # noqa: E402
 from screen_model import first_difference, pic1, pic2  # noqa: E402
-from x_session import (CheckFailed, EnvironmentProblem, Operator, Program, Screen, XServer,  # noqa: E402
-                       install_cleanup, wait_until)
+from x_session import (CheckFailed, EnvironmentProblem, Operator, Program, Screen, WindowManager,  # noqa: E402
+                       XServer, install_cleanup, wait_until)
 
 MAIN_TITLE = "^Trel Vik$"
 MESSAGE_TITLE = "^Trelvik$"
@@ -48,7 +49,9 @@ class Session:
     """One launch of the program on the suite's X server, with the helpers the
     cases share."""
 
-    def __init__(self, xserver, binary, artifacts, name):
+    def __init__(self, xserver, binary, artifacts, name, wm=None):
+        self.wm = wm
+        self.display = xserver.display
         self.op = Operator(xserver.display)
         self.screen = Screen(xserver.display)
         self.artifacts = artifacts
@@ -168,6 +171,7 @@ class Session:
     def stop(self):
         self.program.stop()
         self.screen.close()
+        self.op.close()
 
 
 def panel_problem(shot, panel):
@@ -453,6 +457,21 @@ def message_face(s, geometry, combo):
     return s.wait_screen(problem, 3, f"message box after {combo}").crop(x, y, w, h)
 
 
+def case_double_click_on_the_panel(s):
+    s.require_startup("double-click")
+    s.op.double_click(*sm.PANEL_OVER_LEFT_CLICK)
+    s.rest_mouse()
+    # One slide: the panel ends over the right half and stays there.
+    s.wait_screen(lambda shot: panel_problem(shot, sm.PANEL_OVER_RIGHT), 5,
+                  "after a double-click on the panel: expected one slide, the panel over the right half")
+    shot = s.settled("after a double-click on the panel", quiet=0.6)
+    problem = panel_problem(shot, sm.PANEL_OVER_RIGHT)
+    if problem:
+        raise CheckFailed(f"a double-click slid the panel more than once: {problem}")
+    s.op.click(*sm.PANEL_OVER_RIGHT_CLICK)
+    s.back_at_startup("after a click that slides the panel back", timeout=10)
+
+
 def exit_within(s, limit):
     started = time.monotonic()
     s.op.key("ctrl+F12")
@@ -517,39 +536,45 @@ def case_demo(s):
     s.wait_screen(demo_showing_problem(s), 3, "after Ctrl+F9 on the main window: the demo window")
 
     # Watch the slideshow: one run of screenshots per picture shown.
-    runs = []  # [index or box, first time, last time]
+    runs = []  # [index, first time, last time]
     odd = []
+    w, h = s.screen.width, s.screen.height
     deadline = time.monotonic() + 9
     while time.monotonic() < deadline:
         s.ensure_running()
         t0 = time.monotonic()
-        shot = s.shot()
+        data = s.screen.grab_raw()
         t = (t0 + time.monotonic()) / 2
-        box = sm.bounding_box(shot, sm.BUTTON_FACE)
-        index = classify_demo(box)
+        index = demo_index(data, w, h)
         if index is None:
+            box = sm.raw_bounding_box(data, w, h, sm.BUTTON_FACE)
             odd.append((t, box))
             # A frame caught mid-repaint passes; the same odd sight for a
             # quarter of a second does not.
             same = [o for o in odd if o[1] == box and t - o[0] <= 0.25]
             if len(same) >= 3 and t - same[0][0] >= 0.2:
-                path = s.save(shot, "unknown-demo-picture")
+                path = s.save(s.shot(), "unknown-demo-picture")
                 seen = "no picture at all" if box is None else f"something at {box} of no demo picture's size"
                 raise CheckFailed(f"the demo window shows {seen}; expected one of the pictures sized "
                                   f"{sm.DEMO_PICTURES}, centred and clipped to the screen (screenshot {path})")
             continue
+        if runs and runs[-1][0] == index:
+            runs[-1][2] = t
+            continue
+        box = sm.raw_bounding_box(data, w, h, sm.BUTTON_FACE)
         margins = (box.x, sm.SCREEN_W - box.right, box.y, sm.SCREEN_H - (box.y + box.h))
         if abs(margins[0] - margins[1]) > 1 or abs(margins[2] - margins[3]) > 1:
-            path = s.save(shot, f"demo-picture-{index}")
+            path = s.save(s.shot(), f"demo-picture-{index}")
             raise CheckFailed(f"demo picture {index} ({sm.DEMO_PICTURES[index][0]}x{sm.DEMO_PICTURES[index][1]}) "
                               f"is not centred: bounding box {box}, margins left/right {margins[0]}/{margins[1]}, "
                               f"top/bottom {margins[2]}/{margins[3]} (screenshot {path})")
-        if runs and runs[-1][0] == index:
-            runs[-1][2] = t
-        else:
-            runs.append([index, t, t])
-            if len(runs) == 7:
-                break
+        runs.append([index, t, t])
+        if len(runs) == 7:
+            break
+    # What the window showed before its first picture (its look before the
+    # slideshow's first step) is not part of the order.
+    while runs and runs[0][0] != 0:
+        runs.pop(0)
     order = [r[0] for r in runs]
     if order[:6] != [0, 1, 2, 3, 4, 0]:
         raise CheckFailed(f"slideshow order: expected pictures 0,1,2,3,4,0 (by their sizes), seen {order}")
@@ -574,6 +599,84 @@ def case_demo(s):
     return f"intervals {', '.join(f'{v:.2f}' for v in intervals)} s; back after {took:.2f} s"
 
 
+def demo_index(data, width, height):
+    extent = sm.centred_extent(data, width, height, sm.BUTTON_FACE)
+    if extent is None:
+        return None
+    for i, size in enumerate(sm.DEMO_PICTURES):
+        want = sm.demo_box(size)
+        if abs(extent[0] - want.w) <= 1 and abs(extent[1] - want.h) <= 1:
+            return i
+    return None
+
+
+def case_demo_timing(s):
+    """The first picture at once, the others a second apart, and the main
+    window back with its pictures within a pump."""
+    s.startup = s.wait_screen(lambda shot: sm.mirror_problem(pic2(shot), None, pic1(shot), "RIGHT"), 10,
+                              "startup: Pic2 the right half of Pic1 mirrored")
+    track = (sm.ROTATE_BAR.right - sm.ROTATE_BAR.h, sm.ROTATE_BAR.centre[1])
+    s.op.click(*track)
+    s.rest_mouse()
+    turned = s.turned(10, 0, "after a click on the rotate track, expected +10")
+    s.op.click(sm.BG_FILL.x + 8, sm.BG_FILL.centre[1])
+    s.rest_mouse()
+    expected = sm.filled(pic2(turned))
+    s.wait_screen(lambda t: first_difference(pic2(t), expected, origin=(sm.PIC2.x, sm.PIC2.y), label="Pic2"),
+                  5, "after ticking BG Fill")
+    s.settled("before Ctrl+F9", quiet=0.3)
+    area = (PICTURES.x, PICTURES.y, PICTURES.w, PICTURES.h)
+    before = bytes(s.screen.grab_raw(*area))
+    w, h = s.screen.width, s.screen.height
+
+    s.op.key("ctrl+F9")
+    pressed = time.monotonic()
+    changes = []  # (index, seconds after the key)
+    while time.monotonic() - pressed < 6.5 and len([c for c in changes if c[0] == 0]) < 2:
+        s.ensure_running()
+        data = s.screen.grab_raw()
+        t = time.monotonic() - pressed
+        index = demo_index(data, w, h)
+        if index is not None and (not changes or changes[-1][0] != index):
+            changes.append((index, t))
+    # The window may flash its look from before the slideshow's first step
+    # (the pictures as the last pass left them) as it is put on the screen.
+    stale = [round(t, 3) for i, t in changes[:next((k for k, c in enumerate(changes) if c[0] == 0), 0)]]
+    changes = changes[len(stale):]
+    order = [i for i, _ in changes]
+    if order[:6] != [0, 1, 2, 3, 4, 0]:
+        s.save(s.shot(), "slideshow-order")
+        raise CheckFailed(f"slideshow order: expected pictures 0,1,2,3,4,0 (by their sizes), seen {order} "
+                          f"at {[round(t, 2) for _, t in changes]} s")
+    first = changes[0][1]
+    if first > 0.3:
+        raise CheckFailed(f"DemoPic(0) appeared {first:.3f} s after Ctrl+F9; expected within 0.3 s")
+    steps = [b[1] - a[1] for a, b in zip(changes, changes[1:])]
+    bad = [(changes[i + 1][0], round(v, 3)) for i, v in enumerate(steps) if not 0.85 <= v <= 1.2]
+    drift = changes[5][1] - first - 5.0
+    if bad or not -0.15 <= drift <= 0.3:
+        raise CheckFailed(f"each later picture should follow 1 s after the one before; picture, seconds after "
+                          f"its predecessor: {bad or [round(v, 3) for v in steps]}; five steps took "
+                          f"{changes[5][1] - first:.3f} s")
+
+    s.op.key("ctrl+F9")
+    pressed = time.monotonic()
+    took = None
+    while time.monotonic() - pressed < 3:
+        s.ensure_running()
+        if bytes(s.screen.grab_raw(*area)) == before:
+            took = time.monotonic() - pressed
+            break
+    if took is None or took > 1.3:
+        path = s.save(s.shot(), "return-to-main")
+        seen = "not within 3 s" if took is None else f"after {took:.3f} s"
+        raise CheckFailed(f"the main window with the pictures it had before the switch came back {seen} of "
+                          f"Ctrl+F9 on the demo window; expected within 1.3 s (screenshot {path})")
+    s.timings = {"first picture": first, "return": took}
+    return (f"DemoPic(0) after {first:.3f} s{f' (before it the earlier look at {stale} s)' if stale else ''}; steps {', '.join(f'{v:.3f}' for v in steps)} s; "
+            f"main window with its pictures back after {took:.3f} s")
+
+
 def case_exit_from_demo(s):
     s.op.key("ctrl+F9")
     s.wait_screen(demo_showing_problem(s), 4, "after Ctrl+F9 on the main window again: the demo window")
@@ -581,30 +684,249 @@ def case_exit_from_demo(s):
 
 
 # ---------------------------------------------------------------------------
+# Cases under a window manager (openbox).
 
+def frame_extents(s, window):
+    """The frame the window manager drew around a window (left, right, top,
+    bottom), or None when it set none."""
+    out = subprocess.run(["xprop", "-id", str(window), "_NET_FRAME_EXTENTS"], env=s.op.env, stdout=subprocess.PIPE,
+                         stderr=subprocess.DEVNULL, text=True, timeout=5).stdout
+    if "=" not in out:
+        return None
+    return tuple(int(v) for v in out.split("=", 1)[1].split(","))
+
+
+def full_screen_borderless(s, title, background, what):
+    ids = wait_until(lambda: s.op.visible_windows(title) or None, 5)
+    if not ids:
+        raise CheckFailed(f"{what}: no visible window titled {title}")
+    geometry = s.op.window_geometry(ids[0])
+    if geometry != (0, 0, s.screen.width, s.screen.height):
+        raise CheckFailed(f"{what}: window geometry expected (0, 0, {s.screen.width}, {s.screen.height}), "
+                          f"seen {geometry}")
+    extents = frame_extents(s, ids[0])
+    if extents not in (None, (0, 0, 0, 0)):
+        raise CheckFailed(f"{what}: the window manager framed the window: _NET_FRAME_EXTENTS {extents}")
+    corners = [(2, 2), (s.screen.width - 3, 2), (2, s.screen.height - 3), (s.screen.width - 3, s.screen.height - 3)]
+
+    def problem(shot):
+        wrong = [(p, shot.px(*p)) for p in corners if shot.px(*p) != background]
+        return None if not wrong else f"corners should show {background}; seen {wrong}"
+    s.wait_screen(problem, 5, what)
+
+
+def case_wm_windows_full_screen_and_borderless(s):
+    full_screen_borderless(s, MAIN_TITLE, sm.MAIN_BACKGROUND, "main window under openbox")
+    s.startup = s.wait_screen(lambda shot: sm.mirror_problem(pic2(shot), None, pic1(shot), "RIGHT"), 10,
+                              "startup under openbox: Pic2 the right half of Pic1 mirrored")
+    s.op.key("ctrl+F9")
+    full_screen_borderless(s, DEMO_TITLE, sm.BUTTON_FACE, "demo window under openbox")
+    s.op.key("ctrl+F9")
+    s.back_at_startup("back on the main window under openbox", timeout=3)
+
+
+def close_ends_the_program(s, title):
+    started = time.monotonic()
+    s.wm.close_window(title.strip("^$"))
+    ended = wait_until(lambda: True if not s.program.running() else None, 3, 0.01)
+    took = time.monotonic() - started
+    if ended is None:
+        raise CheckFailed(f"the program was still running 3 s after the window manager closed {title}")
+    status = s.program.proc.returncode
+    if status != 0 or took > 1.5:
+        raise CheckFailed(f"closing {title} ended the program with status {status} after {took:.2f} s; "
+                          f"expected status 0 within 1.5 s")
+    s.timings = {"exit after close": took}
+    return f"ended after {took:.3f} s with exit status 0"
+
+
+def case_wm_close_demo(s):
+    s.op.key("ctrl+F9")
+    s.wait_screen(demo_showing_problem(s), 4, "the demo window under openbox")
+    return close_ends_the_program(s, DEMO_TITLE)
+
+
+def case_wm_close_main(s):
+    s.wait_screen(lambda shot: sm.mirror_problem(pic2(shot), None, pic1(shot), "RIGHT"), 10,
+                  "startup under openbox")
+    return close_ends_the_program(s, MAIN_TITLE)
+
+
+# ---------------------------------------------------------------------------
+# Layout at other screen sizes.
+
+def scan(shot, x, y, dx, dy, stop):
+    """The last pixel before `stop` (or the screen's edge) from (x, y) on."""
+    while 0 <= x + dx < shot.width and 0 <= y + dy < shot.height and shot.px(x + dx, y + dy) != stop:
+        x, y = x + dx, y + dy
+    return x, y
+
+
+def grey_run(shot, row, x0, x1):
+    """The first run of the panel's grey on a row between x0 and x1, as
+    (first, last), or None (the photo may hold a stray grey pixel further on)."""
+    xs = range(x0, x1)
+    first = next((x for x in xs if shot.px(x, row) == sm.BUTTON_FACE), None)
+    if first is None:
+        return None
+    last = first
+    while last + 1 < x1 and shot.px(last + 1, row) == sm.BUTTON_FACE:
+        last += 1
+    return first, last
+
+
+def near(seen, want, what, problems, figures=None):
+    if figures is not None:
+        figures.append(f"{what} {seen}")
+    if abs(seen - want) > 1:
+        problems.append(f"{what}: expected {want} (+-1), seen {seen}")
+
+
+def case_layout(s):
+    L = sm.Layout(s.screen.width, s.screen.height)
+    W, H = s.screen.width, s.screen.height
+    bg = sm.MAIN_BACKGROUND
+    problems = []
+    figures = []  # measured edges, in screen pixels
+    shot = s.settled("startup", quiet=0.4, timeout=10)
+    # Pic2: nothing lies over its upper part.
+    y = L.pic2_box.y + 40
+    cx = L.pic2_box.x + L.pic2_box.w // 2
+    near(scan(shot, cx, y, -1, 0, bg)[0], L.pic2_box.x, "Pic2 left", problems, figures)
+    near(scan(shot, cx, y, 1, 0, bg)[0], L.pic2_box.right - 1, "Pic2 right", problems, figures)
+    col = L.pic2_box.right - 20
+    near(scan(shot, col, L.pic2_box.y + 40, 0, -1, bg)[1], L.pic2_box.y, "Pic2 top", problems, figures)
+    frame_over = L.frame.x <= col < L.frame.right and L.frame.y < L.pic2_box.y + L.pic2_box.h
+    if not frame_over:
+        near(scan(shot, col, L.pic2_box.y + 40, 0, 1, bg)[1], L.pic2_box.y + L.pic2_box.h - 1, "Pic2 bottom",
+             problems, figures)
+    # Pic1 and the panel over its left half.
+    near(scan(shot, L.pic1_box.right - 20, y, 1, 0, bg)[0], L.pic1_box.right - 1, "Pic1 right", problems, figures)
+    near(scan(shot, L.panel_over_left.x + 20, y, -1, 0, bg)[0], L.pic1_box.x, "Pic1 and panel left", problems, figures)
+    near(scan(shot, L.pic1_box.right - 20, L.pic1_box.y + 40, 0, -1, bg)[1], L.pic1_box.y, "Pic1 top", problems, figures)
+    grey = grey_run(shot, L.pic1_box.y + 30, L.pic1_box.x, L.pic1_box.right)
+    if not grey:
+        problems.append("no cover panel over Pic1")
+    else:
+        near(grey[0] - sm.PIC_BORDER, L.panel_over_left.x, "panel left", problems, figures)
+        near(grey[-1] + sm.PIC_BORDER, L.panel_over_left.right - 1, "panel right", problems, figures)
+    # The frame: its lowest rows hold no control; its top is read where no box lies above it.
+    fy = L.frame.y + L.frame.h - 8
+    fx = max(L.frame.x, 0) + L.frame.w // 2
+    near(scan(shot, fx, fy, -1, 0, bg)[0], max(L.frame.x, 0), "frame left", problems, figures)
+    near(scan(shot, fx, fy, 1, 0, bg)[0], min(L.frame.right, W) - 1, "frame right", problems, figures)
+    boxes = (L.pic1_box, L.pic2_box)
+    free = [x for x in range(max(L.frame.x + 100, 0), min(L.frame.right - 5, W))
+            if all(not (b.x - 2 <= x < b.right + 2) or b.y + b.h < L.frame.y for b in boxes)]
+    if free:
+        near(scan(shot, free[0], L.frame.y + 18, 0, -1, bg)[1], L.frame.y, f"frame top (column {free[0]})", problems, figures)
+    near(scan(shot, fx, fy, 0, 1, bg)[1], min(L.frame.y + L.frame.h, H) - 1, "frame bottom", problems, figures)
+    # The result on the rows no frame covers.
+    visible = min(sm.PIC_H, L.frame.y - L.pic2.y) if L.frame.y < L.pic2.y + sm.PIC_H else sm.PIC_H
+    p1 = shot.crop(L.pic1.x, L.pic1.y, sm.PIC_W, visible)
+    p2 = shot.crop(L.pic2.x, L.pic2.y, sm.PIC_W, visible)
+    mirrored = sm.mirror_problem(p2, None, p1, "RIGHT")
+    if mirrored:
+        problems.append(f"at startup: {mirrored}")
+    if problems:
+        path = s.save(shot, "layout")
+        raise CheckFailed("; ".join(problems) + f" (screenshot {path})")
+
+    # The first click sends the panel to Pic1.Left + Pic1.Width / 2, made whole.
+    s.op.click(L.panel_over_left.centre[0], L.panel_over_left.y + 40)
+    s.rest_mouse()
+
+    def moved(shot):
+        row = L.pic1_box.y + 30
+        grey = grey_run(shot, row, L.pic1_box.x, L.pic1_box.right) or ()
+        if not grey or abs(grey[0] - sm.PIC_BORDER - L.panel_over_right.x) > 1 \
+                or abs(grey[-1] + sm.PIC_BORDER - (L.panel_over_right.right - 1)) > 1:
+            return (f"panel expected at x {L.panel_over_right.x}..{L.panel_over_right.right - 1} (+-1), grey seen "
+                    f"at {grey}")
+        return None
+    shot = s.wait_screen(moved, 10, "after the first click on the panel")
+    clicked = grey_run(shot, L.pic1_box.y + 30, L.pic1_box.x, L.pic1_box.right)
+    figures.append(f"panel after the click {clicked[0] - sm.PIC_BORDER}..{clicked[1] + sm.PIC_BORDER}")
+    shot = s.settled("after the first click on the panel", quiet=0.3)
+    p1 = shot.crop(L.pic1.x, L.pic1.y, sm.PIC_W, visible)
+    p2 = shot.crop(L.pic2.x, L.pic2.y, sm.PIC_W, visible)
+    mirrored = sm.mirror_problem(p2, p1, None, "LEFT")
+    if mirrored:
+        raise CheckFailed(f"after the first click: {mirrored}")
+
+    # The demo pictures, centred to the half twip and clipped.
+    s.op.key("ctrl+F9")
+    seen = {}
+    deadline = time.monotonic() + 8
+    while len(seen) < 5 and time.monotonic() < deadline:
+        s.ensure_running()
+        data = s.screen.grab_raw()
+        box = sm.raw_bounding_box(data, W, H, sm.BUTTON_FACE)
+        if box is None:
+            continue
+        for i, size in enumerate(sm.DEMO_PICTURES):
+            want = L.demo_box(size)
+            if abs(box.w - want.w) <= 1 and abs(box.h - want.h) <= 1:
+                if abs(box.x - want.x) > 1 or abs(box.y - want.y) > 1:
+                    raise CheckFailed(f"demo picture {i}: expected at {want} (+-1), seen at {box}")
+                seen[i] = box
+    if len(seen) < 5:
+        raise CheckFailed(f"demo pictures seen in place: {sorted(seen)}; expected all five within 8 s")
+    s.op.key("ctrl+F12")
+    return "; ".join(figures) + "; demo pictures " + ", ".join(f"{i}: {seen[i]}" for i in range(5))
+
+
+# ---------------------------------------------------------------------------
+
+# (name, screen size, under a window manager, cases)
 LAUNCHES = [
-    ("main", [
+    ("main", (1024, 768), False, [
         ("main window covers the screen in its background colour", case_window_covers_screen),
         ("startup mirrors the right half; the cover panel switches halves", case_startup_and_panel),
+        ("a double-click on the panel slides it once", case_double_click_on_the_panel),
         ("scroll bars turn and shift the photo; Reset restores it", case_scroll_bars),
         ("BG Fill fills the gaps of the turned result and unticks cleanly", case_background_fill),
         ("placeholder commands show their message; other keys do nothing", case_keys),
         ("Ctrl+F12 ends the program from the main window", case_exit_from_main),
     ]),
-    ("demo", [
+    ("demo", (1024, 768), False, [
         ("Ctrl+F9 shows the centred slideshow and returns to the unchanged main window", case_demo),
         ("Ctrl+F12 ends the program from the demo window", case_exit_from_demo),
     ]),
+    ("demo-timing", (1024, 768), False, [
+        ("the first demo picture at once, the next ones a second apart, the main window back within a pump",
+         case_demo_timing),
+    ]),
+    ("openbox-demo", (1024, 768), True, [
+        ("under openbox both windows are full screen and borderless", case_wm_windows_full_screen_and_borderless),
+        ("closing the demo window from openbox ends the program", case_wm_close_demo),
+    ]),
+    ("openbox-main", (1024, 768), True, [
+        ("closing the main window from openbox ends the program", case_wm_close_main),
+    ]),
+    ("layout-800x600", (800, 600), False, [("layout at 800x600", case_layout)]),
+    ("layout-1280x1024", (1280, 1024), False, [("layout at 1280x1024", case_layout)]),
+    ("layout-1920x1080", (1920, 1080), False, [("layout at 1920x1080", case_layout)]),
 ]
 
 
-def run(binary, artifacts):
+def run(binary, artifacts, only=None):
     results = []
-    xserver = XServer().start()
-    print(f"Xvfb on {xserver.display} (pid {xserver.proc.pid})", flush=True)
+    servers = {}
+    wm = None
     try:
-        for launch, cases in LAUNCHES:
-            session = Session(xserver, binary, artifacts, launch)
+        for launch, size, managed, cases in LAUNCHES:
+            if only and not any(o in launch for o in only):
+                continue
+            if size not in servers:
+                servers[size] = XServer(size).start()
+                print(f"Xvfb {size[0]}x{size[1]} on {servers[size].display} (pid {servers[size].proc.pid})",
+                      flush=True)
+            xserver = servers[size]
+            if managed and wm is None:
+                wm = WindowManager(xserver.display).start()
+                print(f"openbox on {xserver.display} (pid {wm.proc.pid})", flush=True)
+            session = Session(xserver, binary, artifacts, launch, wm if managed else None)
             try:
                 session.program.launch()
                 print(f"launch '{launch}': {binary} (pid {session.program.proc.pid})", flush=True)
@@ -634,8 +956,14 @@ def run(binary, artifacts):
                     print(f"{status} [{took:5.1f} s] {name}" + (f": {detail}" if detail else ""), flush=True)
             finally:
                 session.stop()
+            if managed is False and wm is not None:
+                wm.stop()
+                wm = None
     finally:
-        xserver.stop()
+        if wm is not None:
+            wm.stop()
+        for xserver in servers.values():
+            xserver.stop()
     return results
 
 
@@ -644,7 +972,8 @@ def main():
     parser.add_argument("--binary", required=True, help="the trelvik program to test")
     parser.add_argument("--artifacts", default=os.path.join(os.getcwd(), "e2e-artifacts"),
                         help="folder for screenshots of failures and the program's output")
-    parser.add_argument("--deadline", type=int, default=170, help="seconds before the suite gives up")
+    parser.add_argument("--deadline", type=int, default=400, help="seconds before the suite gives up")
+    parser.add_argument("--only", action="append", help="run only the launches whose name contains this")
     args = parser.parse_args()
     binary = os.path.abspath(args.binary)
     if not os.access(binary, os.X_OK):
@@ -661,7 +990,7 @@ def main():
 
     started = time.monotonic()
     try:
-        results = run(binary, args.artifacts)
+        results = run(binary, args.artifacts, args.only)
     except EnvironmentProblem as problem:
         print(f"error: {problem}", file=sys.stderr)
         return 2

@@ -282,8 +282,9 @@ def mirror_problem(result, photo_left, photo_right, side):
     same in both halves' states, so each supplies the half the panel left free.
     Either may be None when that half is not needed.
     """
-    rows = range(1, PIC_H)
-    inner = (1, PIC_H)
+    height = result.height  # rows hidden under something else are left out by the caller
+    rows = range(1, height)
+    inner = (1, height)
 
     def pic1_col(x):
         source = photo_left if x in PIC1_FREE_LEFT_MODE else photo_right
@@ -302,8 +303,8 @@ def mirror_problem(result, photo_left, photo_right, side):
         x = next(x for x in range(PIC_W) if result.px(x, 0) != WHITE)
         return f"row 0 of Pic2 should stay white; Pic2 ({x},0) = screen ({x + PIC2.x},{PIC2.y}) is {result.px(x, 0)}"
     column0 = result.column(0)
-    if column0 != bytes(WHITE) * PIC_H:
-        y = next(y for y in range(PIC_H) if result.px(0, y) != WHITE)
+    if column0 != bytes(WHITE) * height:
+        y = next(y for y in range(height) if result.px(0, y) != WHITE)
         return f"column 0 of Pic2 should be white; Pic2 (0,{y}) = screen ({PIC2.x},{y + PIC2.y}) is {result.px(0, y)}"
 
     cols = [result.column(x, *inner) for x in range(PIC_W)]
@@ -430,3 +431,110 @@ def bounding_box(shot, background):
     if top is None:
         return None
     return Rect(left, top, right - left + 1, bottom - top + 1)
+
+
+# ---------------------------------------------------------------------------
+# The main window's layout at any screen size, from the load's formulas: each
+# value worked out in double precision and kept in single precision, as the
+# window keeps its positions.
+
+def _f32(value):
+    return struct.unpack("f", struct.pack("f", value))[0]
+
+
+def round_half_even(value):
+    return round(value)  # Python rounds ties to even
+
+
+class Layout:
+    """Where the main window's boxes, panel and frame and the demo pictures
+    land on a screen of `width` x `height` pixels."""
+
+    PIC_W_TWIPS = 5625.0
+    PIC_H_TWIPS = 7080.0
+    FRAME_W, FRAME_H = 7335.0, 1530.0
+
+    def __init__(self, width, height):
+        self.width, self.height = width, height
+        w, h = _f32(width * 15.0), _f32(height * 15.0)
+        self.pic1_left = _f32((w - self.PIC_W_TWIPS - self.PIC_W_TWIPS) / 3)
+        self.pic2_left = _f32(self.pic1_left + self.pic1_left + self.PIC_W_TWIPS)
+        self.pic_top = _f32(h * 0.16)
+        self.frame_left = _f32((self.PIC_W_TWIPS - self.FRAME_W) / 2 + self.pic1_left)
+        self.frame_top = _f32(h * 0.83)
+        self.panel_right_target = round_half_even(self.PIC_W_TWIPS / 2 + self.pic1_left)
+        self.pic1_box = Rect.from_twips(self.pic1_left, self.pic_top, self.PIC_W_TWIPS, self.PIC_H_TWIPS)
+        self.pic2_box = Rect.from_twips(self.pic2_left, self.pic_top, self.PIC_W_TWIPS, self.PIC_H_TWIPS)
+        self.pic1 = Rect(self.pic1_box.x + PIC_BORDER, self.pic1_box.y + PIC_BORDER, PIC_W, PIC_H)
+        self.pic2 = Rect(self.pic2_box.x + PIC_BORDER, self.pic2_box.y + PIC_BORDER, PIC_W, PIC_H)
+        # The panel stands at Pic1's left, made whole, after the load.
+        self.panel_over_left = Rect.from_twips(round_half_even(self.pic1_left), self.pic_top, self.PIC_W_TWIPS / 2,
+                                               self.PIC_H_TWIPS)
+        self.panel_over_right = Rect.from_twips(self.panel_right_target, self.pic_top, self.PIC_W_TWIPS / 2,
+                                                self.PIC_H_TWIPS)
+        self.frame = Rect.from_twips(self.frame_left, self.frame_top, self.FRAME_W, self.FRAME_H)
+
+    def demo_box(self, size):
+        """Screen rectangle of a demo picture centred in twips, clipped to the screen."""
+        w, h = size
+        left = _f32((self.width * 15.0 - w * 15.0) / 2)
+        top = _f32((self.height * 15.0 - h * 15.0) / 2)
+        r = Rect.from_twips(left, top, w * 15, h * 15)
+        x0, y0 = max(r.x, 0), max(r.y, 0)
+        x1, y1 = min(r.right, self.width), min(r.y + r.h, self.height)
+        return Rect(x0, y0, x1 - x0, y1 - y0)
+
+
+def raw_bounding_box(data, width, height, background):
+    """bounding_box() on a raw screenshot (4 bytes a pixel, B G R 0)."""
+    blank = bytes((background[2], background[1], background[0], 0)) * width
+    stride = width * 4
+    top = bottom = None
+    left, right = width, -1
+    for y in range(height):
+        row = data[y * stride:(y + 1) * stride]
+        if row == blank:
+            continue
+        if top is None:
+            top = y
+        bottom = y
+        # Longest blank prefix and suffix, by bisection on whole pixels.
+        lo, hi = 0, width
+        while lo < hi:
+            mid = (lo + hi + 1) // 2
+            if row[:mid * 4] == blank[:mid * 4]:
+                lo = mid
+            else:
+                hi = mid - 1
+        left = min(left, lo)
+        lo, hi = 0, width
+        while lo < hi:
+            mid = (lo + hi) // 2
+            if row[mid * 4:] == blank[mid * 4:]:
+                hi = mid
+            else:
+                lo = mid + 1
+        right = max(right, lo - 1)
+    if top is None:
+        return None
+    return Rect(left, top, right - left + 1, bottom - top + 1)
+
+
+def centred_extent(data, width, height, background):
+    """Width and height of what differs from `background` along the middle
+    row and the middle column of a raw screenshot: the size of a picture
+    centred on the screen, cheaply."""
+    bg = bytes((background[2], background[1], background[0]))
+    stride = width * 4
+    y = height // 2
+    xs = [x for x in range(width) if data[y * stride + x * 4:y * stride + x * 4 + 3] != bg]
+    x = width // 2
+    ys = [yy for yy in range(height) if data[yy * stride + x * 4:yy * stride + x * 4 + 3] != bg]
+    if not xs or not ys:
+        return None
+    return (xs[-1] - xs[0] + 1, ys[-1] - ys[0] + 1)
+
+
+def raw_px(data, width, x, y):
+    i = (y * width + x) * 4
+    return (data[i + 2], data[i + 1], data[i])

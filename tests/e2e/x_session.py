@@ -98,7 +98,8 @@ def wait_until(probe, timeout, interval=0.02):
 # X server
 
 class XServer:
-    def __init__(self, first_display=90, last_display=189):
+    def __init__(self, size=(1024, 768), first_display=90, last_display=189):
+        self.size = size
         self.first, self.last = first_display, last_display
         self.display = None
         self.proc = None
@@ -114,7 +115,7 @@ class XServer:
             self._log = tempfile.TemporaryFile()
             # -noreset: the server would otherwise reset whenever its last
             # client leaves, between two launches, and drop whoever connects then.
-            proc = spawn(["Xvfb", f":{n}", "-screen", "0", "1024x768x24", "-dpi", "96", "-nolisten", "tcp",
+            proc = spawn(["Xvfb", f":{n}", "-screen", "0", f"{self.size[0]}x{self.size[1]}x24", "-dpi", "96", "-nolisten", "tcp",
                           "-noreset"], output=self._log)
 
             def answers():
@@ -136,10 +137,9 @@ class XServer:
             self.proc = None
 
 
-class Screen:
-    """Screenshots straight from the X server over its local socket (GetImage
-    on the root window, a few milliseconds a frame, fast enough to time a
-    slideshow)."""
+class _Connection:
+    """A plain X11 connection over the server's local socket, enough for the
+    few requests the suite makes itself."""
 
     def __init__(self, display):
         n = int(display.lstrip(":"))
@@ -152,6 +152,7 @@ class Screen:
         if head[0] != 1:
             raise EnvironmentProblem(f"X server {display} refused the connection: {body[:head[1]]!r}")
         vendor_len, _max_req, _screens, formats, byte_order = struct.unpack("<HHBBB", body[16:23])
+        self.min_keycode, self.max_keycode = body[26], body[27]
         offset = 32 + ((vendor_len + 3) & ~3)
         bits = {body[offset + 8 * i]: body[offset + 8 * i + 1] for i in range(formats)}
         offset += 8 * formats
@@ -162,45 +163,151 @@ class Screen:
             raise EnvironmentProblem(f"unexpected X pixel format: depth {depth}, {bits.get(depth)} bits a pixel, "
                                      f"byte order {byte_order}")
 
-    def _read(self, n):
-        chunks = bytearray()
-        while len(chunks) < n:
-            part = self.sock.recv(n - len(chunks))
-            if not part:
+    def _read_into(self, view):
+        got = 0
+        while got < len(view):
+            n = self.sock.recv_into(view[got:])
+            if n == 0:
                 raise EnvironmentProblem("the X server closed the connection")
-            chunks += part
-        return bytes(chunks)
+            got += n
 
-    def grab(self):
-        w, h = self.width, self.height
-        self.sock.sendall(struct.pack("<BBHIhhHHI", 73, 2, 5, self.root, 0, 0, w, h, 0xFFFFFFFF))
-        reply = self._read(32)
-        # Some events reach every client whatever it selected (MappingNotify
-        # when xdotool remaps a key for a keysym it types); skip them.
-        while reply[0] >= 2:
-            reply = self._read(32)
-        if reply[0] != 1:
-            raise EnvironmentProblem(f"GetImage failed with X error {reply[1]}")
-        data = self._read(struct.unpack("<I", reply[4:8])[0] * 4)
-        rgb = bytearray(w * h * 3)
-        rgb[0::3] = data[2::4]
-        rgb[1::3] = data[1::4]
-        rgb[2::3] = data[0::4]
-        return Image(w, h, rgb)
+    def _read(self, n):
+        buf = bytearray(n)
+        self._read_into(memoryview(buf))
+        return bytes(buf)
+
+    def _reply(self):
+        """The next reply's 32-byte head; events that reach every client
+        whatever it selected (MappingNotify when a key is remapped) are skipped,
+        an error is raised."""
+        head = self._read(32)
+        while head[0] >= 2:
+            head = self._read(32)
+        if head[0] == 0:
+            raise EnvironmentProblem(f"X error {head[1]} on request {head[10]}")
+        return head
+
+    def round_trip(self):
+        """Returns once the server has handled everything sent before."""
+        self.sock.sendall(struct.pack("<BxH", 43, 1))  # GetInputFocus
+        self._reply()
 
     def close(self):
         self.sock.close()
+
+
+class Screen(_Connection):
+    """Screenshots straight from the X server (GetImage on the root window, in
+    bands requested at once: a millisecond or two a frame, fast enough to time
+    a slideshow and to watch a screen settle)."""
+
+    BAND = 96
+
+    def grab_raw(self, x=0, y=0, w=None, h=None):
+        """The pixels as the server keeps them, 4 bytes a pixel (B, G, R, then 0)."""
+        w = self.width - x if w is None else w
+        h = self.height - y if h is None else h
+        bands = range(y, y + h, self.BAND)
+        self.sock.sendall(b"".join(struct.pack("<BBHIhhHHI", 73, 2, 5, self.root, x, top, w,
+                                               min(self.BAND, y + h - top), 0xFFFFFFFF) for top in bands))
+        data = bytearray(w * h * 4)
+        view = memoryview(data)
+        for top in bands:
+            head = self._reply()
+            n = struct.unpack("<I", head[4:8])[0] * 4
+            start = (top - y) * w * 4
+            self._read_into(view[start:start + n])
+        data[3::4] = bytes(w * h)  # the pad byte is the server's business
+        return data
+
+    def grab(self):
+        data = self.grab_raw()
+        rgb = bytearray(self.width * self.height * 3)
+        rgb[0::3] = data[2::4]
+        rgb[1::3] = data[1::4]
+        rgb[2::3] = data[0::4]
+        return Image(self.width, self.height, rgb)
+
+
+class Input(_Connection):
+    """Keyboard and mouse through the XTEST extension, on a connection of the
+    suite's own: no process per key or click, and each call returns once the
+    server has taken the input, so a time taken after it is the input's."""
+
+    KEYSYMS = {"ctrl": 0xFFE3, "shift": 0xFFE1, "alt": 0xFFE9, "Return": 0xFF0D, "KP_Enter": 0xFF8D,
+               "F1": 0xFFBE, "F4": 0xFFC1, "F9": 0xFFC6, "F12": 0xFFC9}
+
+    def __init__(self, display):
+        super().__init__(display)
+        name = b"XTEST"
+        self.sock.sendall(struct.pack("<BxHHxx", 98, 2 + (len(name) + 3) // 4, len(name)) + name.ljust(8, b"\0"))
+        head = self._reply()
+        if not head[8]:
+            raise EnvironmentProblem("the X server has no XTEST extension")
+        self.opcode = head[9]
+        count = self.max_keycode - self.min_keycode + 1
+        self.sock.sendall(struct.pack("<BxHBBxx", 101, 2, self.min_keycode, count))  # GetKeyboardMapping
+        head = self._reply()
+        per = head[1]
+        syms = struct.unpack(f"<{count * per}I", self._read(struct.unpack("<I", head[4:8])[0] * 4))
+        self.keycodes = {}
+        for i in range(count):
+            for sym in syms[i * per:(i + 1) * per]:
+                self.keycodes.setdefault(sym, self.min_keycode + i)
+
+    def _fake(self, kind, detail, x=0, y=0):
+        self.sock.sendall(struct.pack("<BBHBBxxIIxxxxxxxxhhxxxxxxxx", self.opcode, 2, 9, kind, detail, 0,
+                                      self.root if kind == 6 else 0, x, y))
+
+    def key(self, combo):
+        """Presses and releases a combination such as "ctrl+F9"."""
+        codes = []
+        for part in combo.split("+"):
+            sym = self.KEYSYMS.get(part)
+            if sym is None or sym not in self.keycodes:
+                raise EnvironmentProblem(f"no key code for {part!r}")
+            codes.append(self.keycodes[sym])
+        for code in codes:
+            self._fake(2, code)
+        for code in reversed(codes):
+            self._fake(3, code)
+        self.round_trip()
+
+    def move(self, x, y):
+        self._fake(6, 0, x, y)
+        self.round_trip()
+
+    def press(self, x, y):
+        self._fake(6, 0, x, y)
+        self._fake(4, 1)
+        self.round_trip()
+
+    def release(self):
+        self._fake(5, 1)
+        self.round_trip()
+
+    def click(self, x, y):
+        self._fake(6, 0, x, y)
+        self._fake(4, 1)
+        self._fake(5, 1)
+        self.round_trip()
+
+    def double_click(self, x, y, gap=0.08):
+        self.click(x, y)
+        time.sleep(gap)
+        self.click(x, y)
 
 
 # ---------------------------------------------------------------------------
 # The operator
 
 class Operator:
-    """Mouse and keyboard on the X server, and the window list, via xdotool."""
+    """Mouse and keyboard on the X server (XTEST), and the window list (xdotool)."""
 
     def __init__(self, display):
         self.env = dict(os.environ, DISPLAY=display)
         self.env.pop("WAYLAND_DISPLAY", None)
+        self.input = Input(display)
 
     def run(self, *args, check=True):
         done = subprocess.run(["xdotool", *map(str, args)], env=self.env, stdout=subprocess.PIPE,
@@ -210,19 +317,25 @@ class Operator:
         return done
 
     def key(self, combo):
-        self.run("key", combo)
+        self.input.key(combo)
 
     def move(self, x, y):
-        self.run("mousemove", x, y)
+        self.input.move(x, y)
 
     def click(self, x, y):
-        self.run("mousemove", x, y, "click", 1)
+        self.input.click(x, y)
+
+    def double_click(self, x, y):
+        self.input.double_click(x, y)
 
     def press(self, x, y):
-        self.run("mousemove", x, y, "mousedown", 1)
+        self.input.press(x, y)
 
     def release(self):
-        self.run("mouseup", 1)
+        self.input.release()
+
+    def close(self):
+        self.input.close()
 
     def visible_windows(self, pattern):
         """Ids of the mapped windows whose title matches the regular expression."""
@@ -235,6 +348,47 @@ class Operator:
     def window_geometry(self, window):
         fields = dict(line.split("=", 1) for line in self.run("getwindowgeometry", "--shell", window).stdout.split())
         return int(fields["X"]), int(fields["Y"]), int(fields["WIDTH"]), int(fields["HEIGHT"])
+
+
+# ---------------------------------------------------------------------------
+# A window manager
+
+class WindowManager:
+    """openbox on the suite's X server, started and ended by its pid."""
+
+    def __init__(self, display):
+        self.display = display
+        self.proc = None
+
+    def start(self):
+        for required in ("openbox", "wmctrl"):
+            if shutil.which(required) is None:
+                raise EnvironmentProblem(f"{required} is not installed (Debian packages openbox, wmctrl)")
+        env = dict(os.environ, DISPLAY=self.display)
+        self.proc = spawn(["openbox", "--sm-disable"], env=env)
+
+        def managing():
+            if self.proc.poll() is not None:
+                raise EnvironmentProblem(f"openbox ended at once (exit status {self.proc.returncode})")
+            done = subprocess.run(["wmctrl", "-m"], env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                  text=True, timeout=5)
+            return True if done.returncode == 0 and "openbox" in done.stdout.lower() else None
+        if not wait_until(managing, 10, 0.05):
+            raise EnvironmentProblem("openbox did not take over the X server within 10 s")
+        return self
+
+    def close_window(self, title):
+        """Asks the window manager to close the window with exactly this title."""
+        env = dict(os.environ, DISPLAY=self.display)
+        done = subprocess.run(["wmctrl", "-F", "-c", title], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                              text=True, timeout=5)
+        if done.returncode != 0:
+            raise CheckFailed(f"wmctrl found no window titled {title!r} to close: {done.stderr.strip()}")
+
+    def stop(self):
+        if self.proc is not None:
+            end_process(self.proc)
+            self.proc = None
 
 
 # ---------------------------------------------------------------------------

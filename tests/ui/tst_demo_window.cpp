@@ -2,6 +2,7 @@
 // the slideshow's order and pace, its keys, its nesting, and the exit.
 #include <QTest>
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "app/program_setup.h"
 #include "fake_keys.h"
 #include "fake_services.h"
+#include "paint_counter.h"
 #include "ui/demo_window/frm_demo.h"
 #include "ui/main_window/frm_main.h"
 #include "ui/toolkit/application.h"
@@ -216,6 +218,55 @@ class FrmDemoTest : public QObject {
     toolkit::App().ResetEndedForTesting();
     Pump();
     QCOMPARE(fake.activations[&frmMain()], activations);
+  }
+
+  void eachPictureIsPaintedBeforeItsWait() {
+    StartProgram();
+    std::array<int, 5> paintsAtLastWait{};
+    std::vector<int> unpainted;
+    std::vector<std::unique_ptr<PaintCounter>> paintCounters;
+    for (toolkit::PictureBox& box : frmDemo().DemoPic) {
+      paintCounters.push_back(std::make_unique<PaintCounter>(box.Widget()));
+    }
+    fake.onSleep = [&] {
+      const int index = VisiblePicture();
+      shown.push_back(index);
+      if (index < 0) return;
+      const int paints = paintCounters[static_cast<std::size_t>(index)]->Count();
+      // Offscreen, a window is exposed only after its activation, so the
+      // first wait is judged on a real screen by the end-to-end suite; the
+      // pictures of the pass finished after the switch are not on screen.
+      const bool onScreen = shown.size() > 1 && frmDemo().Visible();
+      if (onScreen && paints <= paintsAtLastWait[static_cast<std::size_t>(index)]) unpainted.push_back(index);
+      paintsAtLastWait[static_cast<std::size_t>(index)] = paints;
+    };
+    At(7500, [this] { PostKey(frmDemo(), Qt::Key_F9, Qt::ControlModifier); });
+    SwitchToDemo();
+    Pump();
+    QCOMPARE(shown, (std::vector<int>{0, 1, 2, 3, 4, 0, 1, 2, 3, 4}));
+    QCOMPARE(unpainted, std::vector<int>{});
+  }
+
+  void aCloseRequestOnEitherWindowEndsTheProgram_data() {
+    QTest::addColumn<bool>("onDemo");
+    QTest::newRow("main window") << false;
+    QTest::newRow("demo window during the slideshow") << true;
+  }
+  void aCloseRequestOnEitherWindowEndsTheProgram() {
+    QFETCH(bool, onDemo);
+    StartProgram();
+    if (onDemo) {
+      // The window system's close arrives during the second picture's wait.
+      At(1500, [this] { frmDemo().ClientWidget()->close(); });
+      SwitchToDemo();
+      Pump();
+      QCOMPARE(shown, (std::vector<int>{0, 1}));
+    } else {
+      frmMain().ClientWidget()->close();
+    }
+    QCOMPARE(fake.ends, std::vector<int>{0});
+    QCOMPARE(frmMain().GetState(), toolkit::Form::State::NotLoaded);
+    QCOMPARE(frmDemo().GetState(), toolkit::Form::State::NotLoaded);
   }
 
   void switchesNeverMakeASecondInstanceOrReload() {

@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -194,6 +195,60 @@ class FrmMainTest : public QObject {
     QCOMPARE(Updates(), 2);
     ClickPanel(QPoint(f.Pic3.Widget()->width() / 2, 20));
     QCOMPARE(f.strSide, std::string("LEFT"));
+  }
+
+  void aDoubleClickOnThePanelSlidesItOnce() {
+    FrmMain& f = ShowAt1024();
+    QWidget* panel = f.Pic3.Widget();
+    const QPoint at(panel->width() / 2, 20);
+    SendMouse(panel, QEvent::MouseButtonPress, at, Qt::LeftButton);
+    SendMouse(panel, QEvent::MouseButtonRelease, at, Qt::NoButton);
+    SendMouse(panel, QEvent::MouseButtonDblClick, at, Qt::LeftButton);
+    SendMouse(panel, QEvent::MouseButtonRelease, at, Qt::NoButton);
+    QCOMPARE(f.strSide, std::string("LEFT"));
+    QCOMPARE(f.Pic3.Left(), 4182.0f);
+    QCOMPARE(Updates(), 3);
+  }
+
+  void inputDuringASlideWaitsForTheSlideAndItsUpdate() {
+    FrmMain& f = ShowAt1024();
+    QScrollBar* bar = Bar(f.HScrollRotate);
+    const QPoint track = ScrollPart(bar, QStyle::SC_ScrollBarAddPage).center();
+    bool posted = false;
+    std::vector<std::int16_t> valuesDuringSlide;
+    fake.onBusy = [&] {
+      if (!posted) {
+        // A click on the rotate track arrives while the panel moves.
+        QCoreApplication::postEvent(bar, new QMouseEvent(QEvent::MouseButtonPress, QPointF(track),
+                                                         bar->mapToGlobal(QPointF(track)), Qt::LeftButton,
+                                                         Qt::LeftButton, Qt::NoModifier));
+        QCoreApplication::postEvent(bar, new QMouseEvent(QEvent::MouseButtonRelease, QPointF(track),
+                                                         bar->mapToGlobal(QPointF(track)), Qt::LeftButton,
+                                                         Qt::NoButton, Qt::NoModifier));
+        posted = true;
+      }
+      valuesDuringSlide.push_back(f.HScrollRotate.Value());
+    };
+    struct AtChange {
+      std::string side;
+      float panelLeft = 0;
+      int updates = 0;
+    } seen;
+    f.HScrollRotate.Change = [&] {
+      seen = {f.strSide, f.Pic3.Left(), Updates()};
+      f.HScrollRotate_Change();
+    };
+    ClickPanel(QPoint(10, 10));
+    QCOMPARE(valuesDuringSlide.size(), std::size_t{2813});
+    QVERIFY(std::all_of(valuesDuringSlide.begin(), valuesDuringSlide.end(), [](std::int16_t v) { return v == 0; }));
+    QCOMPARE(Updates(), 3);
+    QApplication::processEvents();
+    // Handled after the slide and after the click's own update.
+    QCOMPARE(f.HScrollRotate.Value(), std::int16_t{10});
+    QCOMPARE(seen.side, std::string("LEFT"));
+    QCOMPARE(seen.panelLeft, 4182.0f);
+    QCOMPARE(seen.updates, 3);
+    QCOMPARE(Updates(), 4);
   }
 
   void dragOverNPositionsRunsNPlusOneUpdates() {

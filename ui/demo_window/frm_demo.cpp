@@ -57,3 +57,7 @@ void FrmDemo::Form_KeyDown(std::int16_t& keyCode, std::int16_t& shift) {
     actions_.ExitApplication();
   }
 }
+
+// Closing either window from the window system ends the program as Ctrl+F12
+// does: closing just this one would leave a process with no window to reach.
+void FrmDemo::Form_QueryUnload(std::int16_t&, std::int16_t) { actions_.ExitApplication(); }

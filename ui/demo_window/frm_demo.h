@@ -30,6 +30,7 @@ class FrmDemo : public toolkit::Form {
   void Form_Load() override;
   void Form_Activate() override;
   void Form_KeyDown(std::int16_t& keyCode, std::int16_t& shift) override;
+  void Form_QueryUnload(std::int16_t& cancel, std::int16_t unloadMode) override;
 
  private:
   friend class ::FrmDemoTest;

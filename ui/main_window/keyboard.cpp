@@ -19,6 +19,10 @@ void FrmMain::Form_KeyDown(std::int16_t& keyCode, std::int16_t& shift) {
   }
 }
 
+// Closing either window from the window system ends the program as Ctrl+F12
+// does: closing just this one would leave a process with no window to reach.
+void FrmMain::Form_QueryUnload(std::int16_t&, std::int16_t) { actions_.ExitApplication(); }
+
 void FrmMain::PrintMe() { toolkit::App().MsgBox("PrintMe"); }
 void FrmMain::ResetMe() { toolkit::App().MsgBox("ResetMe"); }
 void FrmMain::TakePicture() { toolkit::App().MsgBox("TakePicture"); }

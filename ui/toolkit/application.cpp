@@ -85,6 +85,11 @@ float Application::ScreenHeight() const {
 }
 
 void Application::Sleep(int milliseconds) {
+  // What changed on the screen is painted before the thread blocks: a picture
+  // box made visible just before the wait shows during it, not after. A shown
+  // control first posts the update of its area, which then posts the paint.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
   services_.sleep(milliseconds);
   if (ended_) throw ProcessEnded{};
 }

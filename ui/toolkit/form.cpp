@@ -1,10 +1,12 @@
 #include "ui/toolkit/form.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QPalette>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <thread>
 
@@ -27,25 +29,59 @@ class Form::Window : public QWidget, public KeyPreview {
   Form& Owner() const { return form_; }
   bool PreviewKey(QKeyEvent& event) override { return form_.PreviewKey(event); }
 
+  bool OnScreen() const {
+    if (!HasDisplay()) return true;  // offscreen windows are exposed after their activation
+    const QWindow* handle = windowHandle();
+    return handle != nullptr && handle->isExposed();
+  }
+
  protected:
   bool event(QEvent* event) override {
     if (event->type() == kActivationEvent) {
+      exposedWhileAwaiting_ = false;
       // Raised by the layer on every show, whatever the window manager does;
       // a window hidden again before it arrives is no longer being shown.
-      if (isVisible()) form_.RaiseActivation();
+      if (!isVisible()) return true;
+      // Not before the window is on the screen: what the handler paints (a
+      // refresh, the slideshow's first picture before its wait) would be
+      // dropped until the next time messages are handled.
+      if (!OnScreen()) {
+        form_.SetAwaitingScreen(true);
+        return true;
+      }
+      form_.SetAwaitingScreen(false);
+      form_.RaiseActivation();
       return true;
     }
     return QWidget::event(event);
   }
 
+  // Watches the native window for the exposure an activation waits for.
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // One activation for the first exposure, however many the window system sends.
+    if (event->type() == QEvent::Expose && form_.awaiting_ && !exposedWhileAwaiting_) {
+      exposedWhileAwaiting_ = true;
+      QCoreApplication::postEvent(this, new QEvent(kActivationEvent));
+    }
+    return QWidget::eventFilter(watched, event);
+  }
+
+  // The window system never hides or destroys the window itself: the form
+  // decides, so no window can vanish behind the program's back.
+  void closeEvent(QCloseEvent* event) override {
+    event->ignore();
+    form_.RaiseCloseRequest();
+  }
+
  private:
   Form& form_;
+  bool exposedWhileAwaiting_ = false;
 };
 
 Form::Form(std::string caption, image::COLORREF backColor, TwipRect designed)
     : TwipGeometry(designed), caption_(std::move(caption)), backColor_(backColor) {}
 
-Form::~Form() = default;
+Form::~Form() { SetAwaitingScreen(false); }
 
 Form* Form::FromWidget(const QWidget* widget) {
   const auto* window = dynamic_cast<const Window*>(widget);
@@ -83,6 +119,7 @@ void Form::Show() {
   if (HasDisplay()) {  // offscreen windows have no stacking to change
     window_->raise();
     window_->activateWindow();
+    if (QWindow* handle = window_->windowHandle()) handle->installEventFilter(window_.get());
   }
   QCoreApplication::postEvent(window_.get(), new QEvent(kActivationEvent));
 }
@@ -92,11 +129,13 @@ void Form::Hide() {
     Load();
     return;
   }
+  SetAwaitingScreen(false);
   window_->hide();
 }
 
 void Form::Unload() {
   if (!window_) return;
+  SetAwaitingScreen(false);
   window_->hide();
   // Deleted from the message loop: an unload can come from a handler running
   // inside this very window's event.
@@ -122,6 +161,18 @@ void Form::PaceMove() {
 }
 
 const Observer& Form::Observers() const { return App().GetServices().observer; }
+
+void Form::RaiseCloseRequest() {
+  std::int16_t cancel = 0;
+  Form_QueryUnload(cancel, vbFormControlMenu);
+  if (cancel == 0) Unload();
+}
+
+void Form::SetAwaitingScreen(bool awaiting) {
+  if (awaiting == awaiting_) return;
+  awaiting_ = awaiting;
+  awaitingScreen_ += awaiting ? 1 : -1;
+}
 
 bool Form::PreviewKey(QKeyEvent& event) {
   std::int16_t keyCode = VirtualKeyCode(event.key());

@@ -39,6 +39,10 @@ class Form : public Container, public TwipGeometry {
   // Destroys the window and its controls; no handler runs.
   void Unload();
 
+  // True while a window shown on a real screen waits for the window system
+  // to put it there; its activation follows once it is.
+  static bool AnyAwaitingScreen() { return awaitingScreen_ > 0; }
+
   State GetState() const;
   bool Visible() const { return GetState() == State::Visible; }
   const std::string& Caption() const { return caption_; }
@@ -84,6 +88,14 @@ class Form : public Container, public TwipGeometry {
     (void)keyCode;
     (void)shift;
   }
+  // A close request from the window system (its close button, Alt+F4, a
+  // window manager's close). Unless the handler sets `cancel`, the window is
+  // unloaded, as a window closed from its control menu is.
+  static constexpr std::int16_t vbFormControlMenu = 0;
+  virtual void Form_QueryUnload(std::int16_t& cancel, std::int16_t unloadMode) {
+    (void)cancel;
+    (void)unloadMode;
+  }
 
  private:
   class Window;
@@ -92,6 +104,8 @@ class Form : public Container, public TwipGeometry {
   void Placed(bool resized) override;
   void ApplyTabOrder();
   void RaiseActivation();
+  void RaiseCloseRequest();
+  void SetAwaitingScreen(bool awaiting);
 
   std::string caption_;
   image::COLORREF backColor_;
@@ -100,6 +114,8 @@ class Form : public Container, public TwipGeometry {
   std::unique_ptr<QWidget> window_;
   std::vector<Control*> controls_;
   std::chrono::steady_clock::time_point lastMove_{};
+  bool awaiting_ = false;
+  static inline int awaitingScreen_ = 0;
 };
 
 }  // namespace toolkit

@@ -66,6 +66,13 @@ class PictureBox::View : public QWidget {
     event->accept();
   }
 
+  // The second press of a double-click is a double-click, not another Click:
+  // a double-click raises one Click.
+  void mouseDoubleClickEvent(QMouseEvent* event) override {
+    pressed_ = false;
+    event->accept();
+  }
+
   void mouseReleaseEvent(QMouseEvent* event) override {
     const bool click = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
     pressed_ = false;

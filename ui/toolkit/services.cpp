@@ -11,12 +11,24 @@
 #include <thread>
 
 #include "image/core/numeric.h"
+#include "ui/toolkit/form.h"
 
 namespace toolkit {
 
 void PumpPendingMessages() {
   QApplication::processEvents(QEventLoop::AllEvents);
   QCoreApplication::sendPostedEvents();
+  // A window shown by what was just handled gets on the screen, and its
+  // activation runs, before the pump returns: the thread may block right
+  // after it (the slideshow's wait), and the window would stay unpainted.
+  // The wait is bounded, should a window system never show the window.
+  constexpr auto kScreenWait = std::chrono::milliseconds(500);
+  const auto deadline = std::chrono::steady_clock::now() + kScreenWait;
+  while (Form::AnyAwaitingScreen() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    QApplication::processEvents(QEventLoop::AllEvents);
+    QCoreApplication::sendPostedEvents();
+  }
 }
 
 bool HasDisplay() {

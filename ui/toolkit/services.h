@@ -19,7 +19,8 @@ struct MessageBoxRequest {
 };
 
 // Handles every message pending now, including those that handling them
-// posts (a window shown from a key handler is activated in the same pump).
+// posts (a window shown from a key handler is put on the screen and activated
+// in the same pump).
 void PumpPendingMessages();
 
 // Whether windows reach a real screen (not the offscreen or minimal platform).

@@ -1,0 +1,223 @@
+#!/usr/bin/env python3
+"""Opens a review page in headless Chromium and checks it as a reader would
+use it: every small picture loads, there is a row per input, sorting by
+score reorders the rows, and the failure filter leaves only failed rows.
+
+Chromium is driven over its DevTools protocol on a pipe (--remote-debugging-pipe:
+commands on fd 3, replies on fd 4, each message JSON ended by a NUL byte), so
+nothing but Python's standard library is needed.
+
+    sheet_check.py PAGE.html --rows N --failed F [--screenshot OUT.png] [--timings]
+"""
+import argparse
+import base64
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+
+class Browser:
+    def __init__(self, chromium, profile):
+        to_browser_r, self._to_browser = os.pipe()
+        self._from_browser, from_browser_w = os.pipe()
+        # The child's fd 3 reads commands and fd 4 writes replies.
+        def child_fds():
+            # Through fresh numbers first: the pipe may itself be on 3 or 4.
+            read_end, write_end = os.dup(to_browser_r), os.dup(from_browser_w)
+            os.dup2(read_end, 3)
+            os.dup2(write_end, 4)
+            os.set_inheritable(3, True)
+            os.set_inheritable(4, True)
+        self.process = subprocess.Popen(
+            [chromium, "--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
+             "--no-default-browser-check", "--disable-extensions", "--disable-background-networking",
+             "--disable-sync", "--mute-audio", "--hide-scrollbars", "--remote-debugging-pipe",
+             "--user-data-dir=" + profile, "--allow-file-access-from-files", "about:blank"],
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=None if os.environ.get("SHEET_CHECK_VERBOSE") else subprocess.DEVNULL,
+            preexec_fn=child_fds, close_fds=False)
+        os.close(to_browser_r)
+        os.close(from_browser_w)
+        self._buffer = b""
+        self._next_id = 0
+        self.events = []
+
+    def _read_message(self, deadline):
+        while b"\0" not in self._buffer:
+            if time.monotonic() > deadline:
+                raise TimeoutError("Chromium did not answer in time")
+            chunk = os.read(self._from_browser, 1 << 16)
+            if not chunk:
+                raise RuntimeError("Chromium closed the pipe")
+            self._buffer += chunk
+        message, self._buffer = self._buffer.split(b"\0", 1)
+        return json.loads(message)
+
+    def send(self, method, params=None, session=None, timeout=30):
+        self._next_id += 1
+        message = {"id": self._next_id, "method": method, "params": params or {}}
+        if session:
+            message["sessionId"] = session
+        os.write(self._to_browser, json.dumps(message).encode() + b"\0")
+        deadline = time.monotonic() + timeout
+        while True:
+            reply = self._read_message(deadline)
+            if reply.get("id") == self._next_id:
+                if "error" in reply:
+                    raise RuntimeError(f"{method}: {reply['error']}")
+                return reply.get("result", {})
+            self.events.append(reply)
+
+    def wait_event(self, method, timeout=30):
+        deadline = time.monotonic() + timeout
+        for i, event in enumerate(self.events):
+            if event.get("method") == method:
+                del self.events[i]
+                return event
+        while True:
+            event = self._read_message(deadline)
+            if event.get("method") == method:
+                return event
+            self.events.append(event)
+
+    def close(self):
+        try:
+            self.send("Browser.close", timeout=5)
+        except Exception:
+            pass
+        try:
+            self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+        os.close(self._to_browser)
+        os.close(self._from_browser)
+
+
+def evaluate(browser, session, expression):
+    result = browser.send("Runtime.evaluate", {"expression": expression, "awaitPromise": True,
+                                               "returnByValue": True}, session, timeout=60)
+    if "exceptionDetails" in result:
+        raise RuntimeError(f"script failed: {result['exceptionDetails']}")
+    return result["result"].get("value")
+
+
+# Runs in the page: what is shown and in which order, and how long a change takes.
+PAGE_STATE = """
+(() => {
+  const rows = Array.from(document.querySelectorAll('#rows > .row'));
+  const visible = rows.filter(r => getComputedStyle(r).display !== 'none');
+  return {
+    rows: rows.length,
+    order: rows.map(r => +r.dataset.i),
+    scores: rows.map(r => r.dataset.score === undefined ? null : +r.dataset.score),
+    visibleFailed: visible.map(r => r.classList.contains('failed')),
+    failedRows: rows.filter(r => r.classList.contains('failed')).length,
+  };
+})()
+"""
+
+# Every small picture, lazy or not, must load: they are made eager and waited for.
+ALL_PICTURES = """
+(async () => {
+  const images = Array.from(document.images);
+  images.forEach(i => { i.loading = 'eager'; });
+  await Promise.all(images.map(i => i.decode().catch(() => null)));
+  return { count: images.length, broken: images.filter(i => !(i.naturalWidth > 0)).map(i => i.getAttribute('src')) };
+})()
+"""
+
+
+def choose(select_id, value):
+    return f"""
+(() => {{
+  const s = document.getElementById('{select_id}');
+  const start = performance.now();
+  s.value = '{value}';
+  s.dispatchEvent(new Event('change'));
+  document.body.offsetHeight;  // the layout the change causes
+  return performance.now() - start;
+}})()
+"""
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("page", type=Path)
+    parser.add_argument("--rows", type=int, required=True, help="inputs the page must show")
+    parser.add_argument("--failed", type=int, required=True, help="of which failed")
+    parser.add_argument("--pictures", type=int, help="small pictures the page must hold")
+    parser.add_argument("--screenshot", type=Path)
+    parser.add_argument("--chromium", default=shutil.which("chromium") or "chromium")
+    args = parser.parse_args()
+
+    problems = []
+    timings = {}
+    with tempfile.TemporaryDirectory(prefix="sheet-check-") as profile:
+        browser = Browser(args.chromium, profile)
+        try:
+            target = browser.send("Target.createTarget", {"url": "about:blank"})["targetId"]
+            session = browser.send("Target.attachToTarget", {"targetId": target, "flatten": True})["sessionId"]
+            browser.send("Page.enable", session=session)
+            browser.send("Emulation.setDeviceMetricsOverride",
+                         {"width": 1280, "height": 900, "deviceScaleFactor": 1, "mobile": False}, session)
+            start = time.monotonic()
+            browser.send("Page.navigate", {"url": args.page.resolve().as_uri()}, session)
+            browser.wait_event("Page.loadEventFired", timeout=60)
+            timings["load_ms"] = round((time.monotonic() - start) * 1000)
+
+            state = evaluate(browser, session, PAGE_STATE)
+            if state["rows"] != args.rows:
+                problems.append(f"{state['rows']} rows, expected {args.rows}")
+            if state["failedRows"] != args.failed:
+                problems.append(f"{state['failedRows']} failed rows, expected {args.failed}")
+            if state["order"] != sorted(state["order"]):
+                problems.append("rows are not in input order at first")
+
+            if args.screenshot:
+                shot = browser.send("Page.captureScreenshot", {"format": "png"}, session)
+                args.screenshot.parent.mkdir(parents=True, exist_ok=True)
+                args.screenshot.write_bytes(base64.b64decode(shot["data"]))
+
+            timings["sort_ms"] = round(evaluate(browser, session, choose("order", "best")), 1)
+            state = evaluate(browser, session, PAGE_STATE)
+            scores = [s for s in state["scores"] if s is not None]
+            if scores != sorted(scores) or state["scores"][:len(scores)] != scores:
+                problems.append("sorting by score did not put the rows in order of score, scored rows first")
+            if len(set(scores)) > 1 and state["order"] == sorted(state["order"]):
+                problems.append("sorting by score did not reorder the rows")
+            timings["sort_back_ms"] = round(evaluate(browser, session, choose("order", "input")), 1)
+            if evaluate(browser, session, PAGE_STATE)["order"] != sorted(state["order"]):
+                problems.append("the input order did not come back")
+
+            timings["filter_ms"] = round(evaluate(browser, session, choose("show", "failed")), 1)
+            state = evaluate(browser, session, PAGE_STATE)
+            if len(state["visibleFailed"]) != args.failed or not all(state["visibleFailed"]):
+                problems.append(f"failure filter shows {len(state['visibleFailed'])} rows, "
+                                f"{state['visibleFailed'].count(False)} of them not failed; expected {args.failed}")
+            evaluate(browser, session, choose("show", "all"))
+            if len(evaluate(browser, session, PAGE_STATE)["visibleFailed"]) != args.rows:
+                problems.append("showing all did not bring every row back")
+            # Last: made eager, every picture is in memory, as a reader
+            # scrolling through the whole page would have them.
+            pictures = evaluate(browser, session, ALL_PICTURES)
+            if pictures["broken"]:
+                problems.append(f"{len(pictures['broken'])} pictures did not load, e.g. {pictures['broken'][:3]}")
+            if args.pictures is not None and pictures["count"] != args.pictures:
+                problems.append(f"{pictures['count']} pictures, expected {args.pictures}")
+
+        finally:
+            browser.close()
+
+    print(json.dumps({"page_bytes": args.page.stat().st_size, **timings}))
+    for problem in problems:
+        print("FAIL: " + problem, file=sys.stderr)
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

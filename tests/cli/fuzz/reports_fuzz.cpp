@@ -1,0 +1,18 @@
+// Fuzz target: a report read back for a combined review page. Any bytes must
+// give records or a JsonError, and every record a page row, never a crash.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "cli/json_value.h"
+#include "cli/sheet.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  try {
+    const std::vector<cli::JsonValue> records =
+        cli::ReportRecords(std::string(reinterpret_cast<const char*>(data), size));
+    for (std::size_t i = 0; i < records.size(); ++i) cli::SheetRow(records[i], i, "/pages");
+  } catch (const cli::JsonError&) {
+  }
+  return 0;
+}
