@@ -1,14 +1,16 @@
-// The process entry: start the toolkit, run Main, serve the message loop.
+// The process entry: start the toolkit with what it is to know of this
+// program, run Main, serve the message loop.
 #include <exception>
 
-#include "app/designed_pictures.h"
-#include "app/mod_sub_main.h"
+#include "app/lifecycle.h"
+#include "app/program_setup.h"
 #include "ui/toolkit/application.h"
 
 int main(int argc, char** argv) {
-  toolkit::Application app(argc, argv, DesignedPictures());
+  toolkit::Application app(argc, argv, ProgramSetup());
+  Lifecycle lifecycle;  // made after the application, so its windows go first
   try {
-    Main();
+    lifecycle.Main();
   } catch (const toolkit::ProcessEnded& ended) {
     return ended.status;
   } catch (const std::exception& error) {

@@ -1,18 +1,19 @@
 // The program exactly as it starts, ending at the main window's first paint.
 #include <QApplication>
 
-#include "app/designed_pictures.h"
-#include "app/forms.h"
-#include "app/mod_sub_main.h"
+#include "app/lifecycle.h"
+#include "app/program_setup.h"
 #include "first_paint.h"
 #include "ui/main_window/frm_main.h"
 #include "ui/toolkit/application.h"
+#include "ui/toolkit/form.h"
 
 int main(int argc, char** argv) {
-  toolkit::Application app(argc, argv, DesignedPictures());
-  FrmMain& main = frmMain();
-  ExitOnFirstPaint filter([&main](const QWidget* window) { return toolkit::Application::FormOf(window) == &main; });
+  toolkit::Application app(argc, argv, ProgramSetup());
+  Lifecycle program;
+  FrmMain& main = program.frmMain();
+  ExitOnFirstPaint filter([&main](const QWidget* window) { return toolkit::Form::FromWidget(window) == &main; });
   QApplication::instance()->installEventFilter(&filter);
-  Main();
+  program.Main();
   return app.Exec();
 }

@@ -16,8 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "app/forms.h"
-#include "app/mod_sub_main.h"
+#include "app/lifecycle.h"
+#include "app/program_setup.h"
+#include "tests/ui/paint_counter.h"
 #include "ui/main_window/frm_main.h"
 #include "ui/toolkit/application.h"
 
@@ -35,18 +36,21 @@ double Percentile(std::vector<double> values, double p) {
 
 // One whole drag of the rotate thumb over its 361 positions; for each, the
 // time from the thumb's move to both boxes painted.
+Lifecycle* gProgram = nullptr;  // the program the scroll is timed in
+
 void BM_ScrollToPaint(benchmark::State& state) {
-  FrmMain& main = frmMain();
+  FrmMain& main = gProgram->frmMain();
   auto* bar = static_cast<QScrollBar*>(main.HScrollRotate.Widget());
+  const PaintCounter pic2Paints(main.Pic2.Widget());
   std::vector<double> micros;
   for (auto _ : state) {
     micros.clear();
     bar->setSliderDown(true);
     for (int value = -180; value <= 180; ++value) {
-      const int painted = main.Pic2.PaintCount();
+      const int painted = pic2Paints.Count();
       const auto start = Clock::now();
       bar->setSliderPosition(value);  // the Scroll event runs the update, Pic1 repaints at once
-      while (main.Pic2.PaintCount() == painted) QApplication::processEvents();
+      while (pic2Paints.Count() == painted) QApplication::processEvents();
       micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
     }
     bar->setSliderDown(false);
@@ -131,13 +135,16 @@ BENCHMARK(BM_StartupAgainstBareWindow)->UseManualTime()->Unit(benchmark::kMillis
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  toolkit::Application app(argc, argv);
-  toolkit::App().SetScreenSizeForTesting(1024, 768);
-  Main();
+  toolkit::Application app(argc, argv, ProgramSetup());
+  toolkit::Services services = toolkit::Services::Real();
+  services.screenSize = [] { return toolkit::ScreenSize{1024, 768}; };
+  toolkit::App().SetServices(std::move(services));
+  Lifecycle program;
+  gProgram = &program;
+  program.Main();
   QApplication::processEvents();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  DestroyFormsForTesting();
   return 0;
 }

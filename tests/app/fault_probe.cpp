@@ -9,18 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "app/designed_pictures.h"
-#include "app/forms.h"
-#include "app/mod_sub_main.h"
+#include "app/lifecycle.h"
+#include "app/program_setup.h"
 #include "image/core/numeric.h"
 #include "ui/main_window/frm_main.h"
 #include "ui/toolkit/application.h"
-#include "ui/toolkit/std_picture.h"
 
 namespace {
 
-void ClickPanel() {
-  QWidget* panel = frmMain().Pic3.Widget();
+void ClickPanel(FrmMain& main) {
+  QWidget* panel = main.Pic3.Widget();
   const QPointF at(10, 10);
   QMouseEvent press(QEvent::MouseButtonPress, at, panel->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
                     Qt::NoModifier);
@@ -36,17 +34,19 @@ const std::uint8_t kJunk[] = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I',
 
 int main(int argc, char** argv) {
   const std::string fault = argc > 1 ? argv[1] : "";
-  std::vector<assets::Bytes> decodeAhead = DesignedPictures();
-  if (fault == "bad-picture-decoded-ahead") decodeAhead.push_back(kJunk);
-  toolkit::Application app(argc, argv, decodeAhead);
-  Main();
-  QTimer::singleShot(0, [fault] {
+  toolkit::ApplicationSetup setup = ProgramSetup();
+  if (fault == "bad-picture-decoded-ahead") setup.decodeAhead.push_back(kJunk);
+  toolkit::Application app(argc, argv, std::move(setup));
+  Lifecycle program;
+  program.Main();
+  QTimer::singleShot(0, [fault, &program] {
+    FrmMain& main = program.frmMain();
     if (fault == "panel-overflow") {
       // A box moved beyond the 32-bit twip range: the panel's target overflows.
-      frmMain().Pic1.SetLeft(3.0e9);
-      ClickPanel();
+      main.Pic1.SetLeft(3.0e9);
+      ClickPanel(main);
     } else if (fault == "bad-picture" || fault == "bad-picture-decoded-ahead") {
-      frmMain().Pic0.SetPicture(toolkit::StdPicture::FromJpeg(kJunk));
+      main.Pic0.SetPicture(main.LoadPicture(kJunk));
     } else if (fault == "checked-arithmetic") {
       image::CheckedAdd(2147483647, 1);
     }

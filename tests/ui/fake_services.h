@@ -1,7 +1,9 @@
 #pragma once
-// Simulated time and recorded dialogs for window tests: nothing waits for
-// real, message boxes close themselves, and ending the process is recorded.
+// Simulated time, screen and dialogs for window tests: nothing waits for
+// real, message boxes close themselves, ending the process is recorded, and
+// what the windows report is counted.
 #include <QApplication>
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -20,6 +22,18 @@ struct FakeServices {
   std::int64_t busyCalls = 0;
   std::int64_t busyIterations = 0;
   std::int64_t pumps = 0;
+  // The screen the windows are laid out on, in pixels.
+  int screenWidth = 1024;
+  int screenHeight = 768;
+  // Loads and activations per window, clears per picture box.
+  std::map<const toolkit::Form*, int> loads;
+  std::map<const toolkit::Form*, int> activations;
+  std::map<const toolkit::PictureBox*, int> clears;
+  // Pumps running now, one inside another, and the most seen at a sleep: a
+  // slideshow loop started from inside another loop's pump sleeps one level
+  // deeper than the loop it is nested in.
+  int pumpDepth = 0;
+  int deepestSleep = 0;
   // Runs once the simulated clock reaches the key (milliseconds).
   std::multimap<std::int64_t, std::function<void()>> schedule;
   // Runs at every pump, before the messages are handled.
@@ -35,6 +49,7 @@ struct FakeServices {
     toolkit::Services s;
     s.sleep = [this](int ms) {
       sleeps.push_back(ms);
+      deepestSleep = std::max(deepestSleep, pumpDepth);
       if (onSleep) onSleep();
       nowMs += ms;
       if (nowMs > limitMs) throw std::runtime_error("simulated time ran out");
@@ -47,6 +62,11 @@ struct FakeServices {
     s.pump = [this] {
       ++pumps;
       if (onPump) onPump();
+      struct Level {
+        int& depth;
+        explicit Level(int& d) : depth(d) { ++depth; }
+        ~Level() { --depth; }
+      } level(pumpDepth);
       toolkit::PumpPendingMessages();
     };
     s.busyCount = [this](std::int32_t n) {
@@ -59,6 +79,10 @@ struct FakeServices {
       return 1;
     };
     s.end = [this](int status) { ends.push_back(status); };
+    s.screenSize = [this] { return toolkit::ScreenSize{screenWidth, screenHeight}; };
+    s.observer.loaded = [this](const toolkit::Form& form) { ++loads[&form]; };
+    s.observer.activated = [this](const toolkit::Form& form) { ++activations[&form]; };
+    s.observer.cleared = [this](const toolkit::PictureBox& box) { ++clears[&box]; };
     toolkit::App().SetServices(std::move(s));
     toolkit::App().ResetEndedForTesting();
   }

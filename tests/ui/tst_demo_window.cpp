@@ -3,12 +3,14 @@
 #include <QTest>
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <vector>
 
-#include "app/forms.h"
-#include "app/mod_sub_main.h"
+#include "app/lifecycle.h"
+#include "app/program_setup.h"
 #include "fake_keys.h"
 #include "fake_services.h"
+#include "paint_counter.h"
 #include "ui/demo_window/frm_demo.h"
 #include "ui/main_window/frm_main.h"
 #include "ui/toolkit/application.h"
@@ -18,9 +20,14 @@ class FrmDemoTest : public QObject {
 
  private:
   FakeServices fake;
+  std::unique_ptr<Lifecycle> program;
   std::vector<int> shown;  // the one visible picture at each sleep, -1 for none or several
 
-  static int VisiblePicture() {
+  FrmMain& frmMain() { return program->frmMain(); }
+  FrmDemo& frmDemo() { return program->frmDemo(); }
+  void SwitchToDemo() { program->SwitchToDemo(); }
+
+  int VisiblePicture() {
     int index = -1;
     for (int i = 0; i < 5; ++i) {
       if (frmDemo().DemoPic[static_cast<std::size_t>(i)].Visible()) {
@@ -32,9 +39,11 @@ class FrmDemoTest : public QObject {
   }
   void At(std::int64_t ms, std::function<void()> action) { fake.schedule.emplace(ms, std::move(action)); }
   void StartProgram(int width = 1024, int height = 768) {
-    toolkit::App().SetScreenSizeForTesting(width, height);
-    DestroyFormsForTesting();
-    Main();
+    fake.screenWidth = width;
+    fake.screenHeight = height;
+    program.reset();
+    program = std::make_unique<Lifecycle>();
+    program->Main();
     QApplication::processEvents();
   }
   void Pump() { QApplication::processEvents(); }
@@ -48,17 +57,17 @@ class FrmDemoTest : public QObject {
   }
   void cleanup() {
     toolkit::App().ResetEndedForTesting();
-    DestroyFormsForTesting();
+    program.reset();
   }
 
   void startupLoadsTheDemoHiddenWithItsPicturesCentred() {
     StartProgram();
     QVERIFY(frmMain().Visible());
     QCOMPARE(frmDemo().GetState(), toolkit::Form::State::Hidden);
-    QCOMPARE(frmMain().LoadCount(), 1);
-    QCOMPARE(frmDemo().LoadCount(), 1);
-    QCOMPARE(frmMain().ActivationCount(), 1);
-    QCOMPARE(frmDemo().ActivationCount(), 0);
+    QCOMPARE(fake.loads[&frmMain()], 1);
+    QCOMPARE(fake.loads[&frmDemo()], 1);
+    QCOMPARE(fake.activations[&frmMain()], 1);
+    QCOMPARE(fake.activations[&frmDemo()], 0);
     QVERIFY(fake.sleeps.empty());
     QCOMPARE(frmDemo().Width(), 15360.0f);
     // All five boxes visible before the first show, the last one on top.
@@ -102,7 +111,7 @@ class FrmDemoTest : public QObject {
 
   void slideshowStepsOnceASecondInOrderAndFinishesItsPassAfterTheSwitch() {
     StartProgram();
-    At(6500, [] { PostKey(frmDemo(), Qt::Key_F9, Qt::ControlModifier); });
+    At(6500, [this] { PostKey(frmDemo(), Qt::Key_F9, Qt::ControlModifier); });
     SwitchToDemo();
     Pump();
     // Pictures 0..4, then 0 and 1; the switch at 7 s is handled in the pump
@@ -111,18 +120,18 @@ class FrmDemoTest : public QObject {
     QVERIFY(std::all_of(fake.sleeps.begin(), fake.sleeps.end(), [](int ms) { return ms == 1000; }));
     QVERIFY(frmMain().Visible());
     QVERIFY(!frmDemo().Visible());
-    QCOMPARE(frmDemo().LoopDepth(), 0);
+    QCOMPARE(fake.deepestSleep, 0);
   }
 
   void keysWithOtherModifiersDoNothing() {
     StartProgram();
-    At(500, [] {
+    At(500, [this] {
       PostKey(frmDemo(), Qt::Key_F9, Qt::NoModifier);
       PostKey(frmDemo(), Qt::Key_F12, Qt::NoModifier);
       PostKey(frmDemo(), Qt::Key_F9, Qt::ControlModifier | Qt::ShiftModifier);
       PostKey(frmDemo(), Qt::Key_F12, Qt::ControlModifier | Qt::AltModifier);
     });
-    At(3500, [] { PostKey(frmDemo(), Qt::Key_F9, Qt::ControlModifier); });
+    At(3500, [this] { PostKey(frmDemo(), Qt::Key_F9, Qt::ControlModifier); });
     SwitchToDemo();
     Pump();
     QVERIFY(fake.ends.empty());
@@ -138,11 +147,11 @@ class FrmDemoTest : public QObject {
     main.chkBGFill.SetValue(1);
     const std::string side = main.strSide;
     const image::Surface result = main.Pic2.Surface();
-    const int updates = main.Pic1.ClsCount();
-    At(1500, [] { PostKey(frmDemo(), Qt::Key_F9, Qt::ControlModifier); });
+    const int updates = fake.clears[&main.Pic1];
+    At(1500, [this] { PostKey(frmDemo(), Qt::Key_F9, Qt::ControlModifier); });
     SwitchToDemo();
     Pump();
-    QCOMPARE(main.Pic1.ClsCount() - updates, 1);
+    QCOMPARE(fake.clears[&main.Pic1] - updates, 1);
     QCOMPARE(main.strSide, side);
     QCOMPARE(main.HScrollRotate.Value(), std::int16_t{30});
     QCOMPARE(main.HScrollSlide.Value(), std::int16_t{-20});
@@ -152,11 +161,11 @@ class FrmDemoTest : public QObject {
 
   void aSecondShowStartsWithTheFirstPicture() {
     StartProgram();
-    At(2500, [] { PostKey(frmDemo(), Qt::Key_F9, Qt::ControlModifier); });
+    At(2500, [this] { PostKey(frmDemo(), Qt::Key_F9, Qt::ControlModifier); });
     SwitchToDemo();
     Pump();
     shown.clear();
-    At(fake.nowMs + 500, [] { PostKey(frmDemo(), Qt::Key_F9, Qt::ControlModifier); });
+    At(fake.nowMs + 500, [this] { PostKey(frmDemo(), Qt::Key_F9, Qt::ControlModifier); });
     SwitchToDemo();
     Pump();
     QCOMPARE(shown.front(), 0);
@@ -164,20 +173,20 @@ class FrmDemoTest : public QObject {
 
   void reShowWhileAPassFinishesRestartsAtTheFirstPictureWithoutNesting() {
     StartProgram();
-    At(1500, [] { PostKey(frmDemo(), Qt::Key_F9, Qt::ControlModifier); });
+    At(1500, [this] { PostKey(frmDemo(), Qt::Key_F9, Qt::ControlModifier); });
     // Back to the demo while the first loop is still finishing its pass.
-    At(2500, [] { PostKey(frmMain(), Qt::Key_F9, Qt::ControlModifier); });
-    At(8500, [] { PostKey(frmDemo(), Qt::Key_F9, Qt::ControlModifier); });
+    At(2500, [this] { PostKey(frmMain(), Qt::Key_F9, Qt::ControlModifier); });
+    At(8500, [this] { PostKey(frmDemo(), Qt::Key_F9, Qt::ControlModifier); });
     SwitchToDemo();
     Pump();
-    QCOMPARE(frmDemo().PeakLoopDepth(), 1);
+    QCOMPARE(fake.deepestSleep, 0);  // no loop ran inside another's pump
     QCOMPARE(shown, (std::vector<int>{0, 1, 2, 0, 1, 2, 3, 4, 0, 1, 2, 3, 4}));
   }
 
   void hundredQuickSwitchesStayWithinTheBoundAndTheExitStillEnds() {
     StartProgram();
     int switches = 0;
-    fake.onPump = [&switches] {
+    fake.onPump = [this, &switches] {
       if (switches == 100) {
         PostKey(frmDemo().Visible() ? static_cast<toolkit::Form&>(frmDemo()) : frmMain(), Qt::Key_F12,
                 Qt::ControlModifier);
@@ -191,35 +200,39 @@ class FrmDemoTest : public QObject {
     SwitchToDemo();
     Pump();
     QCOMPARE(fake.ends, std::vector<int>{0});
-    QVERIFY(frmDemo().PeakLoopDepth() <= 1);
+    QCOMPARE(fake.deepestSleep, 0);
     QCOMPARE(frmMain().GetState(), toolkit::Form::State::NotLoaded);
     QCOMPARE(frmDemo().GetState(), toolkit::Form::State::NotLoaded);
   }
 
   void exitDuringTheSlideshowEndsInsideThePumpWithNoFurtherPicture() {
     StartProgram();
-    At(2500, [] { PostKey(frmDemo(), Qt::Key_F12, Qt::ControlModifier); });
+    At(2500, [this] { PostKey(frmDemo(), Qt::Key_F12, Qt::ControlModifier); });
     SwitchToDemo();
     Pump();
     QCOMPARE(fake.ends, std::vector<int>{0});
     QCOMPARE(shown, (std::vector<int>{0, 1, 2}));
     QCOMPARE(frmDemo().GetState(), toolkit::Form::State::NotLoaded);
     QCOMPARE(frmMain().GetState(), toolkit::Form::State::NotLoaded);
-    const int activations = frmMain().ActivationCount();
+    const int activations = fake.activations[&frmMain()];
     toolkit::App().ResetEndedForTesting();
     Pump();
-    QCOMPARE(frmMain().ActivationCount(), activations);
+    QCOMPARE(fake.activations[&frmMain()], activations);
   }
 
   void eachPictureIsPaintedBeforeItsWait() {
     StartProgram();
     std::array<int, 5> paintsAtLastWait{};
     std::vector<int> unpainted;
+    std::vector<std::unique_ptr<PaintCounter>> paintCounters;
+    for (toolkit::PictureBox& box : frmDemo().DemoPic) {
+      paintCounters.push_back(std::make_unique<PaintCounter>(box.Widget()));
+    }
     fake.onSleep = [&] {
       const int index = VisiblePicture();
       shown.push_back(index);
       if (index < 0) return;
-      const int paints = frmDemo().DemoPic[static_cast<std::size_t>(index)].PaintCount();
+      const int paints = paintCounters[static_cast<std::size_t>(index)]->Count();
       // Offscreen, a window is exposed only after its activation, so the
       // first wait is judged on a real screen by the end-to-end suite; the
       // pictures of the pass finished after the switch are not on screen.
@@ -227,7 +240,7 @@ class FrmDemoTest : public QObject {
       if (onScreen && paints <= paintsAtLastWait[static_cast<std::size_t>(index)]) unpainted.push_back(index);
       paintsAtLastWait[static_cast<std::size_t>(index)] = paints;
     };
-    At(7500, [] { PostKey(frmDemo(), Qt::Key_F9, Qt::ControlModifier); });
+    At(7500, [this] { PostKey(frmDemo(), Qt::Key_F9, Qt::ControlModifier); });
     SwitchToDemo();
     Pump();
     QCOMPARE(shown, (std::vector<int>{0, 1, 2, 3, 4, 0, 1, 2, 3, 4}));
@@ -244,7 +257,7 @@ class FrmDemoTest : public QObject {
     StartProgram();
     if (onDemo) {
       // The window system's close arrives during the second picture's wait.
-      At(1500, [] { frmDemo().ClientWidget()->close(); });
+      At(1500, [this] { frmDemo().ClientWidget()->close(); });
       SwitchToDemo();
       Pump();
       QCOMPARE(shown, (std::vector<int>{0, 1}));
@@ -261,23 +274,21 @@ class FrmDemoTest : public QObject {
     FrmMain* main = &frmMain();
     FrmDemo* demo = &frmDemo();
     for (int i = 0; i < 5; ++i) {
-      At(fake.nowMs + 500, [] { PostKey(frmDemo(), Qt::Key_F9, Qt::ControlModifier); });
+      At(fake.nowMs + 500, [this] { PostKey(frmDemo(), Qt::Key_F9, Qt::ControlModifier); });
       SwitchToDemo();
       Pump();
     }
     QCOMPARE(&frmMain(), main);
     QCOMPARE(&frmDemo(), demo);
-    QCOMPARE(frmMain().LoadCount(), 1);
-    QCOMPARE(frmDemo().LoadCount(), 1);
+    QCOMPARE(fake.loads[&frmMain()], 1);
+    QCOMPARE(fake.loads[&frmDemo()], 1);
   }
 };
 
 int main(int argc, char** argv) {
-  toolkit::Application app(argc, argv);
+  toolkit::Application app(argc, argv, ProgramSetup());
   FrmDemoTest test;
-  const int failures = QTest::qExec(&test, argc, argv);
-  DestroyFormsForTesting();
-  return failures;
+  return QTest::qExec(&test, argc, argv);
 }
 
 #include "tst_demo_window.moc"

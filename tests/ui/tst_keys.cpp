@@ -1,9 +1,10 @@
 // The main window's keyboard commands, from whichever control has the focus.
 #include <QTest>
+#include <memory>
 #include <string>
 
-#include "app/forms.h"
-#include "app/mod_sub_main.h"
+#include "app/lifecycle.h"
+#include "app/program_setup.h"
 #include "fake_services.h"
 #include "ui/demo_window/frm_demo.h"
 #include "ui/main_window/frm_main.h"
@@ -32,6 +33,10 @@ class KeysTest : public QObject {
 
  private:
   FakeServices fake;
+  std::unique_ptr<Lifecycle> program;
+
+  FrmMain& frmMain() { return program->frmMain(); }
+  FrmDemo& frmDemo() { return program->frmDemo(); }
 
   QWidget* FocusTarget(const QString& focus) {
     FrmMain& f = frmMain();
@@ -45,16 +50,15 @@ class KeysTest : public QObject {
   void init() {
     fake = FakeServices{};
     fake.Install();
-    toolkit::App().SetScreenSizeForTesting(1024, 768);
-    DestroyFormsForTesting();
-    Main();
+    program = std::make_unique<Lifecycle>();
+    program->Main();
     QApplication::processEvents();
     frmMain().HScrollRotate.SetValue(12);
     frmMain().chkBGFill.SetValue(1);
   }
   void cleanup() {
     toolkit::App().ResetEndedForTesting();
-    DestroyFormsForTesting();
+    program.reset();
   }
 
   void commandTable_data() {
@@ -97,7 +101,7 @@ class KeysTest : public QObject {
     QWidget* target = FocusTarget(focus);
     target->setFocus();
     const MainState before = MainState::Of(f);
-    const int updates = f.Pic1.ClsCount();
+    const int updates = fake.clears[&f.Pic1];
     QTest::keyClick(target, static_cast<Qt::Key>(key), static_cast<Qt::KeyboardModifiers>(modifiers));
 
     if (outcome == "exit") {
@@ -123,16 +127,14 @@ class KeysTest : public QObject {
     }
     QApplication::processEvents();
     QVERIFY(MainState::Of(f) == before);
-    QCOMPARE(f.Pic1.ClsCount(), updates);
+    QCOMPARE(fake.clears[&f.Pic1], updates);
   }
 };
 
 int main(int argc, char** argv) {
-  toolkit::Application app(argc, argv);
+  toolkit::Application app(argc, argv, ProgramSetup());
   KeysTest test;
-  const int failures = QTest::qExec(&test, argc, argv);
-  DestroyFormsForTesting();
-  return failures;
+  return QTest::qExec(&test, argc, argv);
 }
 
 #include "tst_keys.moc"

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/program_setup.h"
 #include "fake_services.h"
 #include "input.h"
 #include "ui/main_window/frm_main.h"
@@ -19,11 +20,15 @@ class FrmMainTest : public QObject {
   FakeServices fake;
   std::unique_ptr<FrmMain> form;
   std::vector<float> panelPositions;
+  int switches = 0;
+  int exits = 0;
 
   // Loads the window (without showing it) on a screen of the given size.
   FrmMain& Load(int width, int height) {
-    toolkit::App().SetScreenSizeForTesting(width, height);
-    form = std::make_unique<FrmMain>();
+    fake.screenWidth = width;
+    fake.screenHeight = height;
+    form = std::make_unique<FrmMain>(FrmMain::Actions{.SwitchToDemo = [this] { ++switches; },
+                                                      .ExitApplication = [this] { ++exits; }});
     panelPositions.clear();
     fake.onBusy = [this] { panelPositions.push_back(form->Pic3.Left()); };
     form->Hide();
@@ -35,7 +40,7 @@ class FrmMainTest : public QObject {
     QApplication::processEvents();
     return *form;
   }
-  int Updates() const { return form->Pic1.ClsCount(); }
+  int Updates() { return fake.clears[&form->Pic1]; }
   void ClickPanel(QPoint pos) { Click(form->Pic3.Widget(), pos); }
   QScrollBar* Bar(toolkit::HScrollBar& bar) { return static_cast<QScrollBar*>(bar.Widget()); }
 
@@ -43,6 +48,8 @@ class FrmMainTest : public QObject {
   void init() {
     fake = FakeServices{};
     fake.Install();
+    switches = 0;
+    exits = 0;
   }
   void cleanup() { form.reset(); }
 
@@ -355,7 +362,17 @@ class FrmMainTest : public QObject {
     f.Pic0.SetPicture(nullptr);
     f.UpdateAll();
     QVERIFY(f.Pic1.Surface() == image::Surface(371, 468));
-    QCOMPARE(toolkit::App().Gdi().LiveMemoryContexts(), 0);
+    QCOMPARE(f.Gdi().LiveMemoryContexts(), 0);
+  }
+
+  void switchAndExitKeysAreHandedToTheProgram() {
+    FrmMain& f = ShowAt1024();
+    QTest::keyClick(f.Pic1.Widget(), Qt::Key_F9, Qt::ControlModifier);
+    QCOMPARE(switches, 1);
+    QTest::keyClick(f.Pic1.Widget(), Qt::Key_F12, Qt::ControlModifier);
+    QCOMPARE(exits, 1);
+    // The window itself neither hides nor unloads: that is the program's part.
+    QVERIFY(f.Visible());
   }
 
   void theFinalResultIsSymmetricAndMatchesTheFreeHalf() {
@@ -379,7 +396,7 @@ class FrmMainTest : public QObject {
 };
 
 int main(int argc, char** argv) {
-  toolkit::Application app(argc, argv);
+  toolkit::Application app(argc, argv, ProgramSetup());
   FrmMainTest test;
   return QTest::qExec(&test, argc, argv);
 }

@@ -8,12 +8,13 @@
 #include <QTest>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
 
-#include "app/forms.h"
-#include "app/mod_sub_main.h"
+#include "app/lifecycle.h"
+#include "app/program_setup.h"
 #include "fake_keys.h"
 #include "fake_services.h"
 #include "input.h"
@@ -56,6 +57,7 @@ class SoakTest : public QObject {
 
  private:
   FakeServices fake;
+  std::unique_ptr<Lifecycle> program;
   std::mt19937_64 rng;
   std::uint64_t seed = 0;
   std::uint64_t actionIndex = 0;
@@ -66,6 +68,9 @@ class SoakTest : public QObject {
   long literalChecks = 0;
   image::Surface pic1{371, 468};      // the literal drawing, reused between checks
   image::Surface expected{371, 468};
+
+  FrmMain& frmMain() { return program->frmMain(); }
+  FrmDemo& frmDemo() { return program->frmDemo(); }
 
   int Uniform(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
 
@@ -121,19 +126,19 @@ class SoakTest : public QObject {
   void VisitDemo() {
     // Back after a while; sometimes back to the demo again before its pass ends.
     const std::int64_t back = fake.nowMs + Uniform(1, 7000);
-    fake.schedule.emplace(back, [] { PostKey(frmDemo(), Qt::Key_F9, Qt::ControlModifier); });
+    fake.schedule.emplace(back, [this] { PostKey(frmDemo(), Qt::Key_F9, Qt::ControlModifier); });
     if (Uniform(0, 2) == 0) {
-      fake.schedule.emplace(back + Uniform(1, 3000), [] {
+      fake.schedule.emplace(back + Uniform(1, 3000), [this] {
         if (frmMain().Visible()) PostKey(frmMain(), Qt::Key_F9, Qt::ControlModifier);
       });
-      fake.schedule.emplace(back + 4000 + Uniform(1, 3000), [] {
+      fake.schedule.emplace(back + 4000 + Uniform(1, 3000), [this] {
         if (frmDemo().Visible()) PostKey(frmDemo(), Qt::Key_F9, Qt::ControlModifier);
       });
     }
     QTest::keyClick(frmMain().Pic1.Widget(), Qt::Key_F9, Qt::ControlModifier);
     // Each pump runs a pending activation; a slideshow returns once the demo
     // window is hidden and its pass is over.
-    for (int pumps = 0; pumps < 10 && !(frmMain().Visible() && frmDemo().LoopDepth() == 0); ++pumps) {
+    for (int pumps = 0; pumps < 10 && !frmMain().Visible(); ++pumps) {
       toolkit::PumpPendingMessages();
     }
     fake.schedule.clear();  // keys for a window that is gone by now
@@ -220,10 +225,10 @@ class SoakTest : public QObject {
   void initTestCase() {
     fake.Install();
     fake.limitMs = std::int64_t{1} << 50;
-    toolkit::App().SetScreenSizeForTesting(1024, 768);
     seed = EnvNumber("TRELVIK_SOAK_SEED", 20261212);
     rng.seed(seed);
-    Main();
+    program = std::make_unique<Lifecycle>();
+    program->Main();
     toolkit::PumpPendingMessages();
     photo = frmMain().Pic0.Picture()->Pixels();
     WrapHandlers();
@@ -233,13 +238,13 @@ class SoakTest : public QObject {
     const std::uint64_t actions = EnvNumber("TRELVIK_SOAK_ACTIONS", 10000);
     long residentAfterWarmUp = 0;
     for (actionIndex = 1; actionIndex <= actions; ++actionIndex) {
-      const int activations = frmMain().ActivationCount();
+      const int activations = fake.activations[&frmMain()];
       RunOne();
       // Handlers are checked as they run; the activation's update here.
-      if (failure.empty() && frmMain().ActivationCount() != activations) VerifyUpdate();
+      if (failure.empty() && fake.activations[&frmMain()] != activations) VerifyUpdate();
       QVERIFY2(failure.empty(), failure.c_str());
       QVERIFY2(frmMain().Visible(), action.c_str());
-      QVERIFY2(frmDemo().PeakLoopDepth() <= 1, action.c_str());
+      QVERIFY2(fake.deepestSleep == 0, action.c_str());  // no slideshow inside another
       QVERIFY2(fake.ends.empty(), action.c_str());
       if (actionIndex == 1000) residentAfterWarmUp = ResidentKiB();
     }
@@ -247,7 +252,7 @@ class SoakTest : public QObject {
     qInfo("soak: seed %llu, %llu actions, %ld updates checked (%ld against the literal procedures), "
           "%lld simulated s, peak slideshow depth %d, resident %ld KiB after 1000 actions, %ld KiB at the end",
           static_cast<unsigned long long>(seed), static_cast<unsigned long long>(actions), updatesChecked,
-          literalChecks, static_cast<long long>(fake.nowMs / 1000), frmDemo().PeakLoopDepth(), residentAfterWarmUp,
+          literalChecks, static_cast<long long>(fake.nowMs / 1000), fake.deepestSleep + 1, residentAfterWarmUp,
           residentAtEnd);
     // The address sanitizer keeps freed memory in quarantine; growth there says
     // nothing about the program.
@@ -258,14 +263,14 @@ class SoakTest : public QObject {
     QTest::keyClick(frmMain().Pic1.Widget(), Qt::Key_F12, Qt::ControlModifier);
     QCOMPARE(fake.ends, std::vector<int>{0});
   }
+
+  void cleanupTestCase() { program.reset(); }
 };
 
 int main(int argc, char** argv) {
-  toolkit::Application app(argc, argv);
+  toolkit::Application app(argc, argv, ProgramSetup());
   SoakTest test;
-  const int failures = QTest::qExec(&test, argc, argv);
-  DestroyFormsForTesting();
-  return failures;
+  return QTest::qExec(&test, argc, argv);
 }
 
 #include "tst_soak.moc"

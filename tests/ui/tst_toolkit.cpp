@@ -15,6 +15,7 @@
 #include "image/codecs/jpeg_decode.h"
 #include "image/core/numeric.h"
 #include "input.h"
+#include "paint_counter.h"
 #include "test_form.h"
 #include "ui/toolkit/application.h"
 #include "ui/toolkit/key_codes.h"
@@ -50,6 +51,7 @@ class ToolkitTest : public QObject {
     form->Hide();
     form->Show();
     QCOMPARE(form->loads, 1);
+    QCOMPARE(fake.loads[form.get()], 1);
     QCOMPARE(form->GetState(), toolkit::Form::State::Visible);
   }
 
@@ -67,6 +69,7 @@ class ToolkitTest : public QObject {
     form->Show();
     QApplication::processEvents();
     QCOMPARE(form->activations, 2);
+    QCOMPARE(fake.activations[form.get()], 2);
   }
 
   void geometryReadsBackExactlyAsSet_data() {
@@ -128,7 +131,7 @@ class ToolkitTest : public QObject {
     QCOMPARE(form->box.Surface().Height(), 197);
     const image::HDC dc = form->box.hDC();
     QCOMPARE(form->box.hDC(), dc);
-    image::Gdi& gdi = toolkit::App().Gdi();
+    image::Gdi& gdi = form->Gdi();
     gdi.SetPixel(dc, 3, 4, 0x00123456);
     QCOMPARE(form->box.Surface().GetPixel(3, 4), image::COLORREF{0x00123456});
     form->box.Cls();
@@ -140,14 +143,15 @@ class ToolkitTest : public QObject {
   void clsShowsAfterTheHandlerRefreshShowsAtOnce() {
     form->Show();
     QApplication::processEvents();
-    const int painted = form->box.PaintCount();
+    const PaintCounter paints(form->box.Widget());
     form->box.Cls();
-    QCOMPARE(form->box.PaintCount(), painted);
+    QCOMPARE(paints.Count(), 0);
+    QCOMPARE(fake.clears[&form->box], 1);
     QApplication::processEvents();
-    QVERIFY(form->box.PaintCount() > painted);
-    const int again = form->box.PaintCount();
+    QVERIFY(paints.Count() > 0);
+    const int again = paints.Count();
     form->box.Refresh();
-    QCOMPARE(form->box.PaintCount(), again + 1);
+    QCOMPARE(paints.Count(), again + 1);
   }
 
   void labelClickNeverReachesItsContainer() {
@@ -283,7 +287,7 @@ class ToolkitTest : public QObject {
     toolkit::App().MsgBox("PrintMe");
     toolkit::App().MsgBox("Other", 0, "Own title");
     QCOMPARE(fake.boxes.size(), std::size_t{2});
-    QCOMPARE(fake.boxes[0].title, std::string("Trelvik"));
+    QCOMPARE(fake.boxes[0].title, std::string("Toolkit test"));
     QCOMPARE(fake.boxes[0].text, std::string("PrintMe"));
     QCOMPARE(fake.boxes[0].buttons, 0);
     QCOMPARE(fake.boxes[1].title, std::string("Own title"));
@@ -365,14 +369,21 @@ class ToolkitTest : public QObject {
   }
 
   void screenSizeInTwips() {
-    toolkit::App().SetScreenSizeForTesting(1024, 768);
-    QCOMPARE(toolkit::App().ScreenWidth(), 15360.0f);
-    QCOMPARE(toolkit::App().ScreenHeight(), 11520.0f);
+    fake.screenWidth = 1280;
+    fake.screenHeight = 1024;
+    QCOMPARE(toolkit::App().ScreenWidth(), 19200.0f);
+    QCOMPARE(toolkit::App().ScreenHeight(), 15360.0f);
   }
 };
 
 int main(int argc, char** argv) {
-  toolkit::Application app(argc, argv);
+  // Set up as a program would: a title of its own, and fonts registered
+  // under the names its designs use.
+  toolkit::ApplicationSetup setup;
+  setup.title = "Toolkit test";
+  setup.fonts = {{assets::FontTahoma(), "Tahoma"}, {assets::FontHaettenschweiler(), "Haettenschweiler"}};
+  setup.defaultFont = {"Tahoma", 8.25, 400};
+  toolkit::Application app(argc, argv, std::move(setup));
   ToolkitTest test;
   return QTest::qExec(&test, argc, argv);
 }

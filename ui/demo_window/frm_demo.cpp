@@ -1,15 +1,19 @@
 #include "ui/demo_window/frm_demo.h"
 
-#include <algorithm>
-
-#include "app/mod_sub_main.h"
 #include "assets/assets.h"
 #include "ui/toolkit/application.h"
 #include "ui/toolkit/key_codes.h"
 #include "ui/toolkit/std_picture.h"
 #include "ui/toolkit/system_colors.h"
 
-FrmDemo::FrmDemo() : Form("Trelvik - Demo", toolkit::SystemColor(toolkit::kColorButtonFace), {0, 0, 10650, 8055}) {}
+FrmDemo::FrmDemo(Actions actions)
+    : Form("Trelvik - Demo", toolkit::SystemColor(toolkit::kColorButtonFace), {0, 0, 10650, 8055}),
+      actions_(std::move(actions)),
+      slideshow_(static_cast<int>(DemoPic.size()),
+                 {.visible = [this] { return Visible(); },
+                  .showOnly = [this](int index) { ShowOnly(index); },
+                  .sleep = [](int ms) { toolkit::App().Sleep(ms); },
+                  .pump = [] { toolkit::App().DoEvents(); }}) {}
 
 void FrmDemo::Design() {
   // Created bottom first, so DemoPic(4) ends on top.
@@ -17,7 +21,7 @@ void FrmDemo::Design() {
     toolkit::PictureBox& box = DemoPic[static_cast<std::size_t>(i)];
     box.Create(*this, {.rect = {0, 0, 1, 1}, .tabIndex = i, .backColor = toolkit::SystemColor(toolkit::kColorButtonFace),
                        .border = toolkit::Border::None, .scaleMode = toolkit::ScaleMode::Twips, .autoSize = true});
-    box.SetPicture(toolkit::StdPicture::FromJpeg(assets::DemoPicture(i)));
+    box.SetPicture(LoadPicture(assets::DemoPicture(i)));
   }
 }
 
@@ -34,39 +38,11 @@ void FrmDemo::CenterControl(toolkit::Control& control) {
   control.SetProperty("Top", (static_cast<double>(Height()) - control.GetProperty("Height")) / 2);
 }
 
-// Each show of the window would start another loop inside the pump of the
-// one still finishing its pass. Instead, a show while a loop runs restarts
-// that loop at the first picture, so the depth never exceeds one and a
-// re-shown window still begins with DemoPic(0).
-void FrmDemo::Form_Activate() {
-  if (loopDepth_ > 0) {
-    restart_ = true;
-    ShowOnly(0);
-    return;
-  }
-  RunSlideshow();
-}
+void FrmDemo::Form_Activate() { RunSlideshow(); }
 
-void FrmDemo::RunSlideshow() {
-  ++loopDepth_;
-  peakLoopDepth_ = std::max(peakLoopDepth_, loopDepth_);
-  struct Leave {
-    int& depth;
-    ~Leave() { --depth; }
-  } leave{loopDepth_};
-
-  while (Visible()) {
-    for (int i = 0; i <= 4; ++i) {
-      ShowOnly(i);
-      toolkit::App().Sleep(1000);
-      toolkit::App().DoEvents();
-      if (restart_) {
-        restart_ = false;
-        i = -1;
-      }
-    }
-  }
-}
+// A show while an earlier loop still finishes its pass restarts that loop at
+// the first picture instead of nesting a second one inside its pump.
+void FrmDemo::RunSlideshow() { slideshow_.Run(); }
 
 void FrmDemo::ShowOnly(int index) {
   for (toolkit::PictureBox& box : DemoPic) box.SetVisible(false);
@@ -76,12 +52,12 @@ void FrmDemo::ShowOnly(int index) {
 void FrmDemo::Form_KeyDown(std::int16_t& keyCode, std::int16_t& shift) {
   if (shift != toolkit::kCtrlMask) return;
   if (keyCode == toolkit::vbKeyF9) {
-    SwitchToMain();
+    actions_.SwitchToMain();
   } else if (keyCode == toolkit::vbKeyF12) {
-    ExitApplication();
+    actions_.ExitApplication();
   }
 }
 
 // Closing either window from the window system ends the program as Ctrl+F12
 // does: closing just this one would leave a process with no window to reach.
-void FrmDemo::Form_QueryUnload(std::int16_t&, std::int16_t) { ExitApplication(); }
+void FrmDemo::Form_QueryUnload(std::int16_t&, std::int16_t) { actions_.ExitApplication(); }

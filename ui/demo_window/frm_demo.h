@@ -3,7 +3,9 @@
 // screen, a second each, for as long as the window is visible.
 #include <array>
 #include <cstdint>
+#include <functional>
 
+#include "ui/demo_window/slideshow.h"
 #include "ui/toolkit/form.h"
 #include "ui/toolkit/picture_box.h"
 
@@ -11,15 +13,17 @@ class FrmDemoTest;
 
 class FrmDemo : public toolkit::Form {
  public:
-  FrmDemo();
+  // What the window's keys hand on to the program around it.
+  struct Actions {
+    std::function<void()> SwitchToMain;
+    // Ends the process; never returns.
+    std::function<void()> ExitApplication;
+  };
+  explicit FrmDemo(Actions actions);
 
   std::array<toolkit::PictureBox, 5> DemoPic{toolkit::PictureBox{"DemoPic(0)"}, toolkit::PictureBox{"DemoPic(1)"},
                                              toolkit::PictureBox{"DemoPic(2)"}, toolkit::PictureBox{"DemoPic(3)"},
                                              toolkit::PictureBox{"DemoPic(4)"}};
-
-  // Slideshow loops running now, one inside another's message pump at most.
-  int LoopDepth() const { return loopDepth_; }
-  int PeakLoopDepth() const { return peakLoopDepth_; }
 
  protected:
   void Design() override;
@@ -34,7 +38,6 @@ class FrmDemo : public toolkit::Form {
   void RunSlideshow();
   void ShowOnly(int index);
 
-  int loopDepth_ = 0;
-  int peakLoopDepth_ = 0;
-  bool restart_ = false;
+  Actions actions_;
+  Slideshow slideshow_;
 };

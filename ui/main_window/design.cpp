@@ -9,7 +9,8 @@ using toolkit::Border;
 using toolkit::ScaleMode;
 using toolkit::SystemColor;
 
-FrmMain::FrmMain() : Form("Trel Vik", 0x00A0C4A8, {0, 0, 14505, 10950}) {}
+FrmMain::FrmMain(Actions actions)
+    : Form("Trel Vik", 0x00A0C4A8, {0, 0, 14505, 10950}), actions_(std::move(actions)) {}
 
 void FrmMain::Design() {
   const toolkit::FontSpec labelFont{"Tahoma", 8.25, 700};
@@ -26,7 +27,7 @@ void FrmMain::Design() {
   // Then the windowed controls, bottom of the stack first.
   Pic0.Create(*this, {.rect = {3240, 2085, 5595, 7050}, .tabIndex = 0, .backColor = SystemColor(toolkit::kColorWindow),
                       .border = Border::Flat, .scaleMode = ScaleMode::Pixels, .autoSize = true, .visible = false});
-  Pic0.SetPicture(toolkit::StdPicture::FromJpeg(assets::SourcePhoto()));
+  Pic0.SetPicture(LoadPicture(assets::SourcePhoto()));
   Pic1.Create(*this, {.rect = {120, 2085, 5625, 7000}, .tabIndex = 1, .backColor = image::kWhite,
                       .border = Border::Sunken, .scaleMode = ScaleMode::Pixels, .autoRedraw = true});
   Pic2.Create(*this, {.rect = {6000, 2085, 5625, 7000}, .tabIndex = 2, .backColor = image::kWhite,

@@ -3,6 +3,7 @@
 // the cover panel that picks the half (Pic3), the hidden source photo (Pic0)
 // and the frame of controls.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "image/core/gdi.h"
@@ -23,7 +24,13 @@ class FrmMainTest;
 // context and shows each picture as it is done.
 class FrmMain : public toolkit::Form, private image::UpdateStages {
  public:
-  FrmMain();
+  // What the keyboard commands hand on to the program around the window.
+  struct Actions {
+    std::function<void()> SwitchToDemo;
+    // Ends the process; never returns.
+    std::function<void()> ExitApplication;
+  };
+  explicit FrmMain(Actions actions);
 
   // Controls, in the designed stacking order (the first on top).
   toolkit::Frame fraControls{"fraControls"};
@@ -86,4 +93,6 @@ class FrmMain : public toolkit::Form, private image::UpdateStages {
   void PrintMe();
   void ResetMe();
   void TakePicture();
+
+  Actions actions_;
 };

@@ -1,6 +1,5 @@
 // Keyboard commands: Ctrl alone with F1, F4, F9, F12 or Enter. The key is
 // never consumed; it goes on to the focused control afterwards.
-#include "app/mod_sub_main.h"
 #include "ui/main_window/frm_main.h"
 #include "ui/toolkit/application.h"
 #include "ui/toolkit/key_codes.h"
@@ -12,9 +11,9 @@ void FrmMain::Form_KeyDown(std::int16_t& keyCode, std::int16_t& shift) {
   } else if (keyCode == toolkit::vbKeyF4) {
     PrintMe();
   } else if (keyCode == toolkit::vbKeyF9) {
-    SwitchToDemo();
+    actions_.SwitchToDemo();
   } else if (keyCode == toolkit::vbKeyF12) {
-    ExitApplication();
+    actions_.ExitApplication();
   } else if (keyCode == toolkit::vbKeyReturn) {
     TakePicture();
   }
@@ -22,7 +21,7 @@ void FrmMain::Form_KeyDown(std::int16_t& keyCode, std::int16_t& shift) {
 
 // Closing either window from the window system ends the program as Ctrl+F12
 // does: closing just this one would leave a process with no window to reach.
-void FrmMain::Form_QueryUnload(std::int16_t&, std::int16_t) { ExitApplication(); }
+void FrmMain::Form_QueryUnload(std::int16_t&, std::int16_t) { actions_.ExitApplication(); }
 
 void FrmMain::PrintMe() { toolkit::App().MsgBox("PrintMe"); }
 void FrmMain::ResetMe() { toolkit::App().MsgBox("ResetMe"); }

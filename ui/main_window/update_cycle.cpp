@@ -59,7 +59,7 @@ std::int32_t FrmMain::RotatePicture(image::HDC destination, std::int32_t xOffset
   const image::RotationPoints points =
       image::TurnCorners({lngPicWidth, lngPicHeight}, xOffset, yOffset, angle);
 
-  image::Gdi& gdi = toolkit::App().Gdi();
+  image::Gdi& gdi = Gdi();
   const image::HDC memoryDC = gdi.CreateCompatibleDC(0);
   const image::HBITMAP previous = gdi.SelectObject(memoryDC, picture->Handle());
   if (previous == 0) {

@@ -10,11 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
-#include <thread>
 
 #include "ui/toolkit/runtime_error.h"
 #include "ui/toolkit/fonts.h"
-#include "ui/toolkit/form.h"
+#include "ui/toolkit/key_preview.h"
 #include "ui/toolkit/look.h"
 #include "ui/toolkit/twips.h"
 
@@ -36,8 +35,8 @@ class Application::QtApp : public QApplication {
     try {
       if (event->type() == QEvent::KeyPress && receiver->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(receiver);
-        if (Form* form = FormOf(widget->window())) {
-          if (!form->PreviewKey(*static_cast<QKeyEvent*>(event))) return true;
+        if (auto* preview = dynamic_cast<KeyPreview*>(widget->window())) {
+          if (!preview->PreviewKey(*static_cast<QKeyEvent*>(event))) return true;
         }
       }
       return QApplication::notify(receiver, event);
@@ -54,17 +53,17 @@ class Application::QtApp : public QApplication {
   Application& owner_;
 };
 
-Application::Application(int& argc, char** argv, const std::vector<assets::Bytes>& decodeAhead)
-    : prefetch_(decodeAhead),
-      gdi_(std::make_unique<image::Gdi>()),
+Application::Application(int& argc, char** argv, ApplicationSetup setup)
+    : prefetch_(setup.decodeAhead),
+      title_(std::move(setup.title)),
       services_(Services::Real()) {
   assert(gInstance == nullptr);
   gInstance = this;
   qt_ = std::make_unique<QtApp>(argc, argv, *this);
-  QApplication::setApplicationName(kTitle);
+  QApplication::setApplicationName(QString::fromStdString(title_));
   PrepareFontConfiguration();
-  RegisterEmbeddedFonts();
-  ApplyClassicLook(*qt_);
+  RegisterEmbeddedFonts(setup.fonts);
+  ApplyClassicLook(*qt_, setup.defaultFont);
 }
 
 Application::~Application() {
@@ -72,26 +71,17 @@ Application::~Application() {
   gInstance = nullptr;
 }
 
-bool Application::Exists() { return gInstance != nullptr; }
-
 Application& Application::Instance() {
   assert(gInstance != nullptr);
   return *gInstance;
 }
 
 float Application::ScreenWidth() const {
-  if (testScreenWidth_ > 0) return static_cast<float>(testScreenWidth_) * kTwipsPerPixel;
-  return static_cast<float>(QGuiApplication::primaryScreen()->geometry().width()) * kTwipsPerPixel;
+  return static_cast<float>(services_.screenSize().width) * kTwipsPerPixel;
 }
 
 float Application::ScreenHeight() const {
-  if (testScreenHeight_ > 0) return static_cast<float>(testScreenHeight_) * kTwipsPerPixel;
-  return static_cast<float>(QGuiApplication::primaryScreen()->geometry().height()) * kTwipsPerPixel;
-}
-
-void Application::SetScreenSizeForTesting(int widthPixels, int heightPixels) {
-  testScreenWidth_ = widthPixels;
-  testScreenHeight_ = heightPixels;
+  return static_cast<float>(services_.screenSize().height) * kTwipsPerPixel;
 }
 
 void Application::Sleep(int milliseconds) {
@@ -112,7 +102,7 @@ void Application::DoEvents() {
 void Application::BusyCount(std::int32_t iterations) { services_.busyCount(iterations); }
 
 int Application::MsgBox(const std::string& text, int buttons, const std::string& title) {
-  MessageBoxRequest request{text, title.empty() ? std::string(kTitle) : title, buttons};
+  MessageBoxRequest request{text, title.empty() ? title_ : title, buttons};
   const int result = services_.messageBox(request);
   if (ended_) throw ProcessEnded{};
   return result;
@@ -126,35 +116,21 @@ void Application::End(int status) {
   throw ProcessEnded{status};
 }
 
-bool Application::HasDisplay() const {
-  const QString platform = QGuiApplication::platformName();
-  return platform != "offscreen" && platform != "minimal";
-}
-
 void Application::ReportFatal(const std::exception& error) {
   ReportFatal(RunTimeErrorReport(error));
 }
 
 void Application::ReportFatal(const std::string& message) {
-  std::cerr << kTitle << ": " << message << std::endl;
+  std::cerr << title_ << ": " << message << std::endl;
   static bool reporting = false;  // an error inside the report itself must not recurse
   if (!reporting && HasDisplay()) {
     reporting = true;
-    QMessageBox box(QMessageBox::Critical, kTitle, QString::fromStdString(message), QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Critical, QString::fromStdString(title_), QString::fromStdString(message),
+                    QMessageBox::Ok);
     box.exec();
   }
   std::fflush(stderr);
   std::_Exit(1);
-}
-
-void Application::PaceMove() {
-  if (!HasDisplay()) return;
-  // A panel sliding the width of half the photo (187 pixels) then takes about
-  // a third of a second on a virtual screen.
-  constexpr auto kInterval = std::chrono::microseconds(750);
-  const auto due = lastMove_ + kInterval;
-  if (std::chrono::steady_clock::now() < due) std::this_thread::sleep_until(due);
-  lastMove_ = std::chrono::steady_clock::now();
 }
 
 int Application::Exec() {
@@ -164,7 +140,5 @@ int Application::Exec() {
     ReportFatal(error);
   }
 }
-
-Form* Application::FormOf(const QWidget* widget) { return Form::FromWidget(widget); }
 
 }  // namespace toolkit

@@ -1,9 +1,8 @@
 #pragma once
-// The program-wide toolkit object: the Qt application underneath, the drawing
-// handles, the screen, the injectable services and the run-time error report.
+// The program-wide toolkit object: the Qt application underneath, the pictures
+// decoded ahead, the injectable services and the run-time error report.
 // Like the Qt application it wraps, there is exactly one, reached through
 // Application::Instance().
-#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -11,18 +10,28 @@
 #include <string>
 #include <vector>
 
-#include "assets/assets.h"
-#include "image/core/gdi.h"
 #include "image/core/surface.h"
+#include "ui/toolkit/bytes.h"
+#include "ui/toolkit/fonts.h"
 #include "ui/toolkit/picture_prefetch.h"
 #include "ui/toolkit/services.h"
 
 class QApplication;
-class QWidget;
 
 namespace toolkit {
 
-class Form;
+// What the program tells the toolkit about itself when it starts.
+struct ApplicationSetup {
+  // Shown by message boxes that have no title, and in front of a fatal report.
+  std::string title;
+  // Registered before any window exists.
+  std::vector<EmbeddedFont> fonts;
+  // For every control whose design names no font.
+  FontSpec defaultFont;
+  // Designed pictures to decode on a second core while the toolkit starts,
+  // in this order; the bytes must outlive the application.
+  std::vector<Bytes> decodeAhead;
+};
 
 // Thrown by End() when the injected end returns, so the code after it unwinds
 // without running; the layer stops it at the innermost event dispatch.
@@ -32,28 +41,19 @@ struct ProcessEnded {
 
 class Application {
  public:
-  // `decodeAhead`: designed pictures to decode on a second core while the
-  // toolkit starts; the bytes must outlive the application.
-  Application(int& argc, char** argv, const std::vector<assets::Bytes>& decodeAhead = {});
+  Application(int& argc, char** argv, ApplicationSetup setup);
   ~Application();
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
 
   static Application& Instance();
-  static bool Exists();
-
-  // The application's title, shown by message boxes that have none.
-  static constexpr const char* kTitle = "Trelvik";
-
-  image::Gdi& Gdi() { return *gdi_; }
 
   // The picture decoded ahead from these bytes, if it was asked for.
-  std::optional<image::Surface> TakeDecodedAhead(assets::Bytes bytes) { return prefetch_.Take(bytes); }
+  std::optional<image::Surface> TakeDecodedAhead(Bytes bytes) { return prefetch_.Take(bytes); }
 
-  // The primary screen in twips; a size set for testing wins.
+  // The primary screen in twips, as the screen service gives it.
   float ScreenWidth() const;
   float ScreenHeight() const;
-  void SetScreenSizeForTesting(int widthPixels, int heightPixels);
 
   Services& GetServices() { return services_; }
   void SetServices(Services services) { services_ = std::move(services); }
@@ -73,28 +73,16 @@ class Application {
   [[noreturn]] void ReportFatal(const std::exception& error);
   [[noreturn]] void ReportFatal(const std::string& message);
 
-  // Spaces the synchronous repaints of a moving control on a real screen, so
-  // that a slide is seen as a glide rather than a jump, whatever the speed of
-  // the machine. Offscreen it returns at once.
-  void PaceMove();
-
   // Runs the message loop until End().
   int Exec();
-
-  // The form a top-level widget belongs to, or nullptr.
-  static Form* FormOf(const QWidget* widget);
-  bool HasDisplay() const;
 
  private:
   class QtApp;
   PicturePrefetch prefetch_;  // first: it starts before everything else
+  std::string title_;
   std::unique_ptr<QtApp> qt_;
-  std::unique_ptr<image::Gdi> gdi_;
   Services services_;
-  int testScreenWidth_ = 0;
-  int testScreenHeight_ = 0;
   bool ended_ = false;
-  std::chrono::steady_clock::time_point lastMove_{};
 };
 
 inline Application& App() { return Application::Instance(); }

@@ -3,7 +3,6 @@
 #include <QWidget>
 
 #include "ui/toolkit/runtime_error.h"
-#include "ui/toolkit/application.h"
 #include "ui/toolkit/form.h"
 #include "ui/toolkit/twips.h"
 
@@ -49,7 +48,7 @@ void Control::ApplyGeometry() {
   // by step is seen gliding even while the thread is busy.
   QWidget* parent = widget_->parentWidget();
   if (parent != nullptr && widget_->isVisible() && parent->window()->isVisible()) {
-    App().PaceMove();
+    Parent().OwnerForm().PaceMove();
     parent->repaint(before.united(after));
   }
 }

@@ -4,7 +4,6 @@
 #include <QFontDatabase>
 #include <QStringList>
 
-#include "assets/assets.h"
 
 #if defined(TRELVIK_HAVE_FONTCONFIG)
 #include <fontconfig/fontconfig.h>
@@ -13,7 +12,7 @@
 namespace toolkit {
 namespace {
 
-QString Register(assets::Bytes bytes) {
+QString Register(Bytes bytes) {
   const QByteArray data(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
   const int id = QFontDatabase::addApplicationFontFromData(data);
   const QStringList families = QFontDatabase::applicationFontFamilies(id);
@@ -22,13 +21,12 @@ QString Register(assets::Bytes bytes) {
 
 }  // namespace
 
-void RegisterEmbeddedFonts() {
-  const QString tahoma = Register(assets::FontTahoma());
-  // The bold face that comes with the stand-in is hardly heavier than the
-  // regular one; the regular face emboldened by the renderer reads as bold.
-  const QString display = Register(assets::FontHaettenschweiler());
-  if (!tahoma.isEmpty() && tahoma != "Tahoma") QFont::insertSubstitution("Tahoma", tahoma);
-  if (!display.isEmpty()) QFont::insertSubstitution("Haettenschweiler", display);
+void RegisterEmbeddedFonts(const std::vector<EmbeddedFont>& fonts) {
+  for (const EmbeddedFont& font : fonts) {
+    const QString registered = Register(font.data);
+    const QString designed = QString::fromStdString(font.family);
+    if (!registered.isEmpty() && registered != designed) QFont::insertSubstitution(designed, registered);
+  }
 }
 
 void PrepareFontConfiguration() {
@@ -56,7 +54,7 @@ void PrepareFontConfiguration() {
 }
 
 QFont MakeFont(const FontSpec& design) {
-  QFont font(QString::fromStdString(design.name));
+  QFont font = design.name.empty() ? QFont() : QFont(QString::fromStdString(design.name));
   font.setPointSizeF(design.size);
   // The design's weights are on the 100..900 scale, as are Qt's.
   font.setWeight(static_cast<QFont::Weight>(design.weight));

@@ -1,14 +1,22 @@
 #pragma once
-// Fonts the windows name by their designed families. Neither design font ships
-// on Linux, so openly licensed stand-ins compiled into the program are
-// registered under those names.
+// Fonts the windows name by their designed families. Where a design font does
+// not ship with the platform, the program hands the toolkit a stand-in, which
+// is registered under the designed name.
 #include <string>
+#include <vector>
+
+#include "ui/toolkit/bytes.h"
 
 class QFont;
 
 namespace toolkit {
 
-void RegisterEmbeddedFonts();
+struct EmbeddedFont {
+  Bytes data;          // a TrueType or OpenType file
+  std::string family;  // the name the windows ask for
+};
+
+void RegisterEmbeddedFonts(const std::vector<EmbeddedFont>& fonts);
 
 // Gives the platform's font lookup a configuration of the program's own, with
 // no fonts but the embedded ones and the usual smoothing (grey antialiasing,
@@ -19,7 +27,7 @@ void RegisterEmbeddedFonts();
 void PrepareFontConfiguration();
 
 struct FontSpec {
-  std::string name = "Tahoma";
+  std::string name;  // empty: the application's default font
   double size = 8.25;  // points
   int weight = 400;    // 400 normal, 700 bold
 };

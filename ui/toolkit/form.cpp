@@ -8,25 +8,29 @@
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <thread>
 
 #include "image/core/numeric.h"
 #include "ui/toolkit/application.h"
 #include "ui/toolkit/colors.h"
 #include "ui/toolkit/key_codes.h"
+#include "ui/toolkit/key_preview.h"
 #include "ui/toolkit/runtime_error.h"
+#include "ui/toolkit/services.h"
 
 namespace toolkit {
 namespace {
 const QEvent::Type kActivationEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 }
 
-class Form::Window : public QWidget {
+class Form::Window : public QWidget, public KeyPreview {
  public:
   explicit Window(Form& form) : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), form_(form) {}
   Form& Owner() const { return form_; }
+  bool PreviewKey(QKeyEvent& event) override { return form_.PreviewKey(event); }
 
   bool OnScreen() const {
-    if (!App().HasDisplay()) return true;  // offscreen windows are exposed after their activation
+    if (!HasDisplay()) return true;  // offscreen windows are exposed after their activation
     const QWindow* handle = windowHandle();
     return handle != nullptr && handle->isExposed();
   }
@@ -105,14 +109,14 @@ void Form::Load() {
   Placed(true);
   Design();
   ApplyTabOrder();
-  ++loadCount_;
+  if (Observers().loaded) Observers().loaded(*this);
   Form_Load();
 }
 
 void Form::Show() {
   if (!window_) Load();
   window_->show();
-  if (App().HasDisplay()) {  // offscreen windows have no stacking to change
+  if (HasDisplay()) {  // offscreen windows have no stacking to change
     window_->raise();
     window_->activateWindow();
     if (QWindow* handle = window_->windowHandle()) handle->installEventFilter(window_.get());
@@ -140,9 +144,23 @@ void Form::Unload() {
 }
 
 void Form::RaiseActivation() {
-  ++activationCount_;
+  if (Observers().activated) Observers().activated(*this);
   Form_Activate();
 }
+
+std::shared_ptr<StdPicture> Form::LoadPicture(Bytes jpeg) const { return StdPicture::FromJpeg(jpeg, gdi_); }
+
+void Form::PaceMove() {
+  if (!HasDisplay()) return;
+  // A panel sliding the width of half the photo (187 pixels) then takes about
+  // a third of a second on a virtual screen.
+  constexpr auto kInterval = std::chrono::microseconds(750);
+  const auto due = lastMove_ + kInterval;
+  if (std::chrono::steady_clock::now() < due) std::this_thread::sleep_until(due);
+  lastMove_ = std::chrono::steady_clock::now();
+}
+
+const Observer& Form::Observers() const { return App().GetServices().observer; }
 
 void Form::RaiseCloseRequest() {
   std::int16_t cancel = 0;

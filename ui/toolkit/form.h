@@ -3,14 +3,19 @@
 // (its Form_Load runs before the first show or hide), shown modeless without an
 // owner, borderless, with key preview. Geometry is in twips.
 #include <QPoint>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "image/core/colorref.h"
+#include "image/core/gdi.h"
+#include "ui/toolkit/bytes.h"
 #include "ui/toolkit/container.h"
 #include "ui/toolkit/control.h"
+#include "ui/toolkit/services.h"
+#include "ui/toolkit/std_picture.h"
 #include "ui/toolkit/twips.h"
 
 class QKeyEvent;
@@ -40,9 +45,23 @@ class Form : public Container, public TwipGeometry {
 
   State GetState() const;
   bool Visible() const { return GetState() == State::Visible; }
-  int LoadCount() const { return loadCount_; }
-  int ActivationCount() const { return activationCount_; }
   const std::string& Caption() const { return caption_; }
+
+  // The window's drawing handles: the contexts of its picture boxes, the
+  // bitmaps of its pictures and the memory contexts drawn through.
+  image::Gdi& Gdi() { return *gdi_; }
+  const std::shared_ptr<image::Gdi>& SharedGdi() const { return gdi_; }
+  // Decodes a JPEG into a picture of this window (taking it from the
+  // pictures decoded ahead when it is one of them); a picture that does not
+  // decode is a run-time error.
+  std::shared_ptr<StdPicture> LoadPicture(Bytes jpeg) const;
+
+  // Spaces the synchronous repaints of a control moving in this window on a
+  // real screen, so that a slide is seen as a glide rather than a jump,
+  // whatever the speed of the machine. Offscreen it returns at once.
+  void PaceMove();
+  // Where the window reports what happens in it.
+  const Observer& Observers() const;
 
   // Converts between scale modes (HiMetric to pixels: v * 1440 / 2540 / 15),
   // delivered in single precision.
@@ -90,10 +109,11 @@ class Form : public Container, public TwipGeometry {
 
   std::string caption_;
   image::COLORREF backColor_;
+  // Shared with the pictures, which release their bitmaps into it.
+  std::shared_ptr<image::Gdi> gdi_ = std::make_shared<image::Gdi>();
   std::unique_ptr<QWidget> window_;
   std::vector<Control*> controls_;
-  int loadCount_ = 0;
-  int activationCount_ = 0;
+  std::chrono::steady_clock::time_point lastMove_{};
   bool awaiting_ = false;
   static inline int awaitingScreen_ = 0;
 };

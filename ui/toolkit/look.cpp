@@ -29,7 +29,7 @@ class ClassicStyle : public QProxyStyle {
 
 }  // namespace
 
-void ApplyClassicLook(QApplication& app) {
+void ApplyClassicLook(QApplication& app, const FontSpec& defaultFont) {
   app.setStyle(new ClassicStyle);  // the application takes ownership
   QPalette palette;
   palette.setColor(QPalette::Window, ToQColor(SystemColor(kColorButtonFace)));
@@ -46,7 +46,7 @@ void ApplyClassicLook(QApplication& app) {
   palette.setColor(QPalette::Dark, ToQColor(SystemColor(16)));
   palette.setColor(QPalette::Shadow, ToQColor(SystemColor(21)));
   QApplication::setPalette(palette);
-  QApplication::setFont(MakeFont({"Tahoma", 8.25, 400}));
+  QApplication::setFont(MakeFont(defaultFont));
 }
 
 }  // namespace toolkit

@@ -1,10 +1,12 @@
 #pragma once
+#include "ui/toolkit/fonts.h"
+
 class QApplication;
 
 namespace toolkit {
 
 // One style and palette for every desktop: the classic system colours, the
-// default font, and scroll bars whose track clicks step by a page.
-void ApplyClassicLook(QApplication& app);
+// given default font, and scroll bars whose track clicks step by a page.
+void ApplyClassicLook(QApplication& app, const FontSpec& defaultFont);
 
 }  // namespace toolkit

@@ -5,8 +5,8 @@
 #include <QPainter>
 #include <QWidget>
 
-#include "ui/toolkit/application.h"
 #include "ui/toolkit/colors.h"
+#include "ui/toolkit/form.h"
 #include "ui/toolkit/system_colors.h"
 
 namespace toolkit {
@@ -45,7 +45,6 @@ class PictureBox::View : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override {
-    ++box_.paintCount_;
     QPainter painter(this);
     const int b = box_.BorderPixels();
     const QRect inner = rect().adjusted(b, b, -b, -b);
@@ -87,7 +86,7 @@ class PictureBox::View : public QWidget {
 };
 
 PictureBox::~PictureBox() {
-  if (dc_ != 0 && Application::Exists()) App().Gdi().Release(dc_);
+  if (dc_ != 0) gdi_->Release(dc_);
 }
 
 void PictureBox::Create(Container& parent, const Design& design) {
@@ -146,15 +145,18 @@ void PictureBox::EnsureSurface() const {
 }
 
 void PictureBox::Cls() {
-  ++clsCount_;
   Surface().Fill(backColor_);
   Widget()->update();
+  if (const auto& cleared = OwnerForm().Observers().cleared) cleared(*this);
 }
 
 void PictureBox::Refresh() { Widget()->repaint(); }
 
 image::HDC PictureBox::hDC() {
-  if (dc_ == 0) dc_ = App().Gdi().CreateSurfaceDC(Surface());
+  if (dc_ == 0) {
+    gdi_ = OwnerForm().SharedGdi();
+    dc_ = gdi_->CreateSurfaceDC(Surface());
+  }
   return dc_;
 }
 

@@ -59,10 +59,6 @@ class PictureBox : public Control, public Container {
   }
   int BorderPixels() const;
 
-  // How often the box was painted and cleared, for tests and measurements.
-  int PaintCount() const { return paintCount_; }
-  int ClsCount() const { return clsCount_; }
-
   QWidget* ClientWidget() const override { return Widget(); }
   QPoint ClientOrigin() const override { return {BorderPixels(), BorderPixels()}; }
   Form& OwnerForm() override { return Parent().OwnerForm(); }
@@ -84,9 +80,8 @@ class PictureBox : public Control, public Container {
   std::shared_ptr<StdPicture> picture_;
   mutable image::Surface surface_;
   mutable bool surfaceStale_ = false;
+  std::shared_ptr<image::Gdi> gdi_;  // the window's, once the context is made
   image::HDC dc_ = 0;
-  int paintCount_ = 0;
-  int clsCount_ = 0;
 };
 
 }  // namespace toolkit

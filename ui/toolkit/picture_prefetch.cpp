@@ -8,7 +8,7 @@
 
 namespace toolkit {
 
-PicturePrefetch::PicturePrefetch(const std::vector<assets::Bytes>& pictures) : entries_(pictures.size()) {
+PicturePrefetch::PicturePrefetch(const std::vector<Bytes>& pictures) : entries_(pictures.size()) {
   if (pictures.empty()) return;
   for (std::size_t i = 0; i < pictures.size(); ++i) {
     entries_[i].bytes = pictures[i];
@@ -39,7 +39,7 @@ void PicturePrefetch::Decode(Entry& entry) {
   }
 }
 
-std::optional<image::Surface> PicturePrefetch::Take(assets::Bytes bytes) {
+std::optional<image::Surface> PicturePrefetch::Take(Bytes bytes) {
   for (Entry& entry : entries_) {
     if (entry.taken || entry.bytes.data() != bytes.data() || entry.bytes.size() != bytes.size()) continue;
     entry.taken = true;

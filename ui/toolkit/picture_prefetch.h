@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "assets/assets.h"
 #include "image/core/surface.h"
+#include "ui/toolkit/bytes.h"
 
 namespace toolkit {
 
@@ -18,7 +18,7 @@ class PicturePrefetch {
   // Decodes `pictures` in this order on a thread of its own; where no thread
   // can be started, each is decoded when it is taken. The caller keeps the
   // bytes alive while this object lives.
-  explicit PicturePrefetch(const std::vector<assets::Bytes>& pictures);
+  explicit PicturePrefetch(const std::vector<Bytes>& pictures);
   // Waits for the thread.
   ~PicturePrefetch();
   PicturePrefetch(const PicturePrefetch&) = delete;
@@ -29,11 +29,11 @@ class PicturePrefetch {
   // thread has not begun is decoded here and now; while one it has begun is
   // still in hand, this thread decodes others nobody has begun. A decoding
   // error is thrown here. Called from one thread only.
-  std::optional<image::Surface> Take(assets::Bytes bytes);
+  std::optional<image::Surface> Take(Bytes bytes);
 
  private:
   struct Entry {
-    assets::Bytes bytes;
+    Bytes bytes;
     std::atomic<bool> claimed{false};  // by whichever thread decodes it
     std::promise<image::Surface> decoded;
     std::future<image::Surface> result;

@@ -1,7 +1,10 @@
 #include "ui/toolkit/services.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QRect>
+#include <QScreen>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +31,11 @@ void PumpPendingMessages() {
   }
 }
 
+bool HasDisplay() {
+  const QString platform = QGuiApplication::platformName();
+  return platform != "offscreen" && platform != "minimal";
+}
+
 Services Services::Real() {
   Services s;
   s.sleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
@@ -47,6 +55,10 @@ Services Services::Real() {
   s.end = [](int status) {
     std::fflush(nullptr);
     std::_Exit(status);
+  };
+  s.screenSize = [] {
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    return ScreenSize{screen.width(), screen.height()};
   };
   return s;
 }

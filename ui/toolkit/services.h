@@ -1,12 +1,16 @@
 #pragma once
 // The program's contact points with time and the outside: sleeping, pumping
-// messages, the busy pause, message boxes and ending the process. Tests swap
-// them for simulated ones so that nothing waits in real time.
+// messages, the busy pause, message boxes, the screen and ending the process.
+// Tests swap them for simulated ones so that nothing waits in real time and
+// every screen size can be tried, and watch the windows through the observer.
 #include <cstdint>
 #include <functional>
 #include <string>
 
 namespace toolkit {
+
+class Form;
+class PictureBox;
 
 struct MessageBoxRequest {
   std::string text;
@@ -18,6 +22,25 @@ struct MessageBoxRequest {
 // posts (a window shown from a key handler is put on the screen and activated
 // in the same pump).
 void PumpPendingMessages();
+
+// Whether windows reach a real screen (not the offscreen or minimal platform).
+bool HasDisplay();
+
+struct ScreenSize {
+  int width = 0;  // pixels
+  int height = 0;
+};
+
+// What the windows report as it happens, for tests and measurements; nothing
+// in the program reads it. Each hook may be left empty.
+struct Observer {
+  // A window's load handler is about to run.
+  std::function<void(const Form&)> loaded;
+  // A window's activation handler is about to run.
+  std::function<void(const Form&)> activated;
+  // A picture box's surface was cleared.
+  std::function<void(const PictureBox&)> cleared;
+};
 
 struct Services {
   // Blocks the thread for `ms` milliseconds; no message is handled.
@@ -31,6 +54,10 @@ struct Services {
   // Ends the process with `status`. The real one never returns; one that
   // returns (in tests) makes the layer unwind as if the process had gone.
   std::function<void(int status)> end;
+  // The primary screen's size.
+  std::function<ScreenSize()> screenSize;
+
+  Observer observer;
 
   static Services Real();
 };

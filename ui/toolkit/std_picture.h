@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "assets/assets.h"
 #include "image/core/gdi.h"
 #include "image/core/surface.h"
+#include "ui/toolkit/bytes.h"
 
 namespace toolkit {
 
@@ -13,9 +13,11 @@ class StdPicture {
  public:
   static constexpr std::int16_t kBitmap = 1;
 
-  // Decodes a JPEG; a picture that does not decode is a run-time error.
-  static std::shared_ptr<StdPicture> FromJpeg(assets::Bytes bytes);
-  explicit StdPicture(image::Surface pixels);
+  // Decodes a JPEG, taking it from the pictures decoded ahead when it is one
+  // of them; a picture that does not decode is a run-time error. The bitmap's
+  // handle lives in `gdi`.
+  static std::shared_ptr<StdPicture> FromJpeg(Bytes bytes, std::shared_ptr<image::Gdi> gdi);
+  StdPicture(image::Surface pixels, std::shared_ptr<image::Gdi> gdi);
   ~StdPicture();
   StdPicture(const StdPicture&) = delete;
   StdPicture& operator=(const StdPicture&) = delete;
@@ -27,6 +29,7 @@ class StdPicture {
   const image::Surface& Pixels() const { return *pixels_; }
 
  private:
+  std::shared_ptr<image::Gdi> gdi_;
   std::unique_ptr<image::Surface> pixels_;  // fixed address: the handle points at it
   std::int32_t widthHiMetric_ = 0;
   std::int32_t heightHiMetric_ = 0;
