@@ -14,7 +14,13 @@ namespace {
 constexpr double kCoarseWidth = 96;
 constexpr double kFineWidth = 192;
 constexpr double kFineAngleStep = 0.1;
-constexpr int kFineAngleSteps = 10;  // each way: one coarse degree
+constexpr int kFineAngleSteps = 10;  // each way: one degree
+// Wide searches over the whole width (a photo without a face, sixty
+// degrees) take every other whole degree at first: the fine stage's degree
+// each way still reaches every angle between, at half the coarse cost. The
+// face's frame keeps every degree: its score is too shallow for that.
+constexpr double kWideAngleSpan = 5;
+constexpr double kWideAngleStep = 2;
 constexpr int kCandidates = 3;
 constexpr int kMaxScoredRows = 200;
 
@@ -103,7 +109,9 @@ std::optional<Axis> FindAxis(const Surface& photo, const AxisSearchRange& range)
   const int coarseFactor = FactorFor(width, height, kCoarseWidth);
   const GreyPlane& coarse = PlaneAt(coarseFactor, full, nullptr, coarseStore);
   std::vector<double> angles;
-  for (double a = std::ceil(limits.angleLow); a <= limits.angleHigh; a += 1) angles.push_back(a);
+  const bool wide = range.region == ScoreRegion::WholeWidth && limits.angleHigh - limits.angleLow > 2 * kWideAngleSpan;
+  const double angleStep = wide ? kWideAngleStep : 1;
+  for (double a = std::ceil(limits.angleLow); a <= limits.angleHigh; a += angleStep) angles.push_back(a);
   if (angles.empty()) angles.push_back(RoundToTenth(range.angleCentre));
   std::vector<Candidate> found;
   ScoreGrid(coarse, width, height, angles, range.shiftCentre, shiftSpan / coarseFactor, limits, range.region,
