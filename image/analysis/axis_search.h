@@ -29,7 +29,7 @@ struct Axis {
 };
 
 // Coarse to fine: whole degrees and steps of a few pixels on a copy about 96
-// pixels wide; then 0.1 degree and single pixels (on a copy about 384 pixels
+// pixels wide; then 0.1 degree and single pixels (on a copy about 192 pixels
 // wide, and for larger photos a last pass over the shift at full size).
 // Angles stay within -180..180, shifts within half the width. Nothing when no
 // candidate could be scored (a photo that is nearly all white).

@@ -26,7 +26,7 @@ constexpr double kFaceScaleStep = 1.15;
 // the Haar cascade in a small region around it, on the Haar scan's own scale
 // steps (finer steps there moved the box, and with it the eyes, of the
 // portrait cropped). Only when that finds nothing does the Haar cascade look
-// over the whole copy, turned if need be. The LBP cascade's 45-pixel window
+// over the whole copy, and then the first look over the copy turned. The LBP cascade's 45-pixel window
 // sees faces from an eighth of the copy's longer side: in a group, smaller
 // faces beside a larger one are not found.
 constexpr const char* kFirstLookModel = "lbpcascade_frontalface_improved.xml";
