@@ -23,17 +23,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::size_t Count(const std::string& text, const std::string& part) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
-}
+using cli_test::Count;
+std::string Text(const fs::path& path) { return image::testing::ReadText(path); }
 
 // "prefix" k "suffix", built up in place (GCC 12 warns, wrongly, about a
 // chain of + here).

@@ -15,14 +15,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using cli_test::Count;
 
 using image::testing::ReadText;
-
-std::size_t Count(const std::string& text, const std::string& part) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
-}
 
 class Batch : public testing::Test {
  protected:

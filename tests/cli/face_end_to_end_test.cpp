@@ -17,17 +17,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::size_t Count(const std::string& text, const std::string& part) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
-}
+using cli_test::Count;
+std::string Text(const fs::path& path) { return image::testing::ReadText(path); }
 
 image::Surface Read(const fs::path& path) {
   return image::DecodeImage(image::testing::ReadBytes(path), std::uint64_t{1} << 30);

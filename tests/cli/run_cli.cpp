@@ -97,4 +97,10 @@ std::vector<fs::path> TemporaryFiles(const fs::path& folder) {
   return found;
 }
 
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
 }  // namespace cli_test

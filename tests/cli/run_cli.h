@@ -35,4 +35,7 @@ class ScratchFolder {
 // Every file below `folder` whose name holds ".tmp-" (a temporary output).
 std::vector<std::filesystem::path> TemporaryFiles(const std::filesystem::path& folder);
 
+// How many times `part` stands in `text`, for checking what a run printed or wrote.
+std::size_t Count(const std::string& text, const std::string& part);
+
 }  // namespace cli_test
