@@ -11,9 +11,9 @@
 
 #include "assets/assets.h"
 #include "image/analysis/axis_search.h"
+#include "image/analysis/symmetry_score.h"
 #include "image/codecs/decode_image.h"
 #include "image/codecs/png_codec.h"
-#include "image/analysis/symmetry_score.h"
 #include "image/core/update_pipeline.h"
 
 namespace {

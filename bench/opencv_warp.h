@@ -24,16 +24,13 @@ class OpenCvWarp {
   }
 
   void Run() {
-    cv::warpAffine(source_, dest_, matrix_, dest_.size(), cv::INTER_NEAREST, cv::BORDER_CONSTANT,
-                   cv::Scalar::all(255));
+    cv::warpAffine(source_, dest_, matrix_, dest_.size(), cv::INTER_NEAREST, cv::BORDER_CONSTANT, cv::Scalar::all(255));
   }
 
   const cv::Mat& Result() const { return dest_; }
 
  private:
-  static cv::Point2f ToPoint(const image::POINT& p) {
-    return {static_cast<float>(p.x), static_cast<float>(p.y)};
-  }
+  static cv::Point2f ToPoint(const image::POINT& p) { return {static_cast<float>(p.x), static_cast<float>(p.y)}; }
 
   cv::Mat source_;
   cv::Mat dest_;

@@ -27,8 +27,7 @@ struct UpdateSurfaces {
 };
 
 // Points are computed inside on purpose: the window recomputes them each time.
-inline void RunUpdate(const image::Surface& photo, UpdateSurfaces& s, float angle, std::int32_t shift,
-                      bool fill) {
+inline void RunUpdate(const image::Surface& photo, UpdateSurfaces& s, float angle, std::int32_t shift, bool fill) {
   image::RunUpdate(photo, s.pic1, s.pic2, {angle, shift, image::Side::Right, fill});
 }
 

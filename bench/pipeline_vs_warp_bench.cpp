@@ -23,13 +23,12 @@ constexpr float kAngles[] = {0.0f, 1.0f, 30.0f, 90.0f};
 constexpr int kShifts[] = {0, 25};
 
 std::string UpdateName(float angle, int shift, bool fill) {
-  return "Update/fill:" + std::to_string(fill ? 1 : 0) + "/angle:" +
-         std::to_string(static_cast<int>(angle)) + "/shift:" + std::to_string(shift);
+  return "Update/fill:" + std::to_string(fill ? 1 : 0) + "/angle:" + std::to_string(static_cast<int>(angle)) +
+         "/shift:" + std::to_string(shift);
 }
 
 std::string WarpName(float angle, int shift) {
-  return "WarpNearest/angle:" + std::to_string(static_cast<int>(angle)) +
-         "/shift:" + std::to_string(shift);
+  return "WarpNearest/angle:" + std::to_string(static_cast<int>(angle)) + "/shift:" + std::to_string(shift);
 }
 
 const char* const kCopyName = "Memcpy4Surfaces";
@@ -40,8 +39,7 @@ class TimeCollector : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      const double micros =
-          run.GetAdjustedRealTime() * 1e6 / benchmark::GetTimeUnitMultiplier(run.time_unit);
+      const double micros = run.GetAdjustedRealTime() * 1e6 / benchmark::GetTimeUnitMultiplier(run.time_unit);
       const std::string name = run.run_name.str();
       if (run.run_type == Run::RT_Aggregate) {
         if (run.aggregate_name == "median") medians_[name] = micros;
@@ -68,17 +66,17 @@ void PrintRatios(const TimeCollector& times) {
   const double copy = times.Micros(kCopyName);
   std::printf("\nUpdate time against the warp (a/b) and the copy of four surfaces (a/c)%s\n",
               copy > 0 ? "" : " -- copy not run");
-  std::printf("%-6s %-6s %-5s %12s %12s %12s %8s %8s\n", "angle", "shift", "fill", "update us",
-              "warp us", "copy us", "a/b", "a/c");
+  std::printf("%-6s %-6s %-5s %12s %12s %12s %8s %8s\n", "angle", "shift", "fill", "update us", "warp us", "copy us",
+              "a/b", "a/c");
   for (const bool fill : {false, true}) {
     for (const float angle : kAngles) {
       for (const int shift : kShifts) {
         const double update = times.Micros(UpdateName(angle, shift, fill));
         const double warp = times.Micros(WarpName(angle, shift));
         if (update < 0) continue;
-        std::printf("%-6d %-6d %-5s %12.1f %12.1f %12.1f %8.3f %8.3f\n", static_cast<int>(angle),
-                    shift, fill ? "on" : "off", update, warp, copy,
-                    warp > 0 ? update / warp : 0.0, copy > 0 ? update / copy : 0.0);
+        std::printf("%-6d %-6d %-5s %12.1f %12.1f %12.1f %8.3f %8.3f\n", static_cast<int>(angle), shift,
+                    fill ? "on" : "off", update, warp, copy, warp > 0 ? update / warp : 0.0,
+                    copy > 0 ? update / copy : 0.0);
       }
     }
   }
@@ -93,32 +91,28 @@ void RegisterAll(Inputs& in) {
   for (const bool fill : {false, true}) {
     for (const float angle : kAngles) {
       for (const int shift : kShifts) {
-        benchmark::RegisterBenchmark(UpdateName(angle, shift, fill).c_str(),
-                                     [&in, angle, shift, fill](benchmark::State& state) {
-                                       trelvik::bench::UpdateSurfaces surfaces;
-                                       for (auto _ : state) {
-                                         trelvik::bench::RunUpdate(in.photo, surfaces, angle, shift,
-                                                                   fill);
-                                         benchmark::DoNotOptimize(surfaces.pic2.Data());
-                                         benchmark::ClobberMemory();
-                                       }
-                                     })
-            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(UpdateName(angle, shift, fill).c_str(), [&in, angle, shift,
+                                                                              fill](benchmark::State& state) {
+          trelvik::bench::UpdateSurfaces surfaces;
+          for (auto _ : state) {
+            trelvik::bench::RunUpdate(in.photo, surfaces, angle, shift, fill);
+            benchmark::DoNotOptimize(surfaces.pic2.Data());
+            benchmark::ClobberMemory();
+          }
+        })->Unit(benchmark::kMicrosecond);
       }
     }
   }
   for (const float angle : kAngles) {
     for (const int shift : kShifts) {
-      benchmark::RegisterBenchmark(WarpName(angle, shift).c_str(),
-                                   [&in, angle, shift](benchmark::State& state) {
-                                     trelvik::bench::OpenCvWarp warp(in.photo, angle, shift);
-                                     for (auto _ : state) {
-                                       warp.Run();
-                                       benchmark::DoNotOptimize(warp.Result().data);
-                                       benchmark::ClobberMemory();
-                                     }
-                                   })
-          ->Unit(benchmark::kMicrosecond);
+      benchmark::RegisterBenchmark(WarpName(angle, shift).c_str(), [&in, angle, shift](benchmark::State& state) {
+        trelvik::bench::OpenCvWarp warp(in.photo, angle, shift);
+        for (auto _ : state) {
+          warp.Run();
+          benchmark::DoNotOptimize(warp.Result().data);
+          benchmark::ClobberMemory();
+        }
+      })->Unit(benchmark::kMicrosecond);
     }
   }
   benchmark::RegisterBenchmark(kCopyName, [](benchmark::State& state) {

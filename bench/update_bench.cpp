@@ -69,10 +69,7 @@ void BM_Update(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_Update)
-    ->ArgNames({"angle", "fill"})
-    ->ArgsProduct({{0, 1, 30, 90}, {0, 1}})
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Update)->ArgNames({"angle", "fill"})->ArgsProduct({{0, 1, 30, 90}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
 // The steps of an update on their own.
 void BM_ClearAndDraw(benchmark::State& state) {
@@ -148,10 +145,7 @@ void BM_UpdateLiteral(benchmark::State& state) {
     benchmark::DoNotOptimize(p.pic2.Data());
   }
 }
-BENCHMARK(BM_UpdateLiteral)
-    ->ArgNames({"angle", "fill"})
-    ->Args({30, 1})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpdateLiteral)->ArgNames({"angle", "fill"})->Args({30, 1})->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace

@@ -14,7 +14,6 @@ int main(int argc, char** argv) {
   trelvik::bench::OpenCvWarp warp(photo, 30.0f, 25);
   for (long i = 0; i < count; ++i) warp.Run();
   const cv::Mat& result = warp.Result();
-  std::printf("%ld warps, centre pixel %08x\n", count,
-              result.at<unsigned>(result.rows / 2, result.cols / 2));
+  std::printf("%ld warps, centre pixel %08x\n", count, result.at<unsigned>(result.rows / 2, result.cols / 2));
   return 0;
 }

@@ -9,9 +9,8 @@
 
 namespace cli {
 
-std::vector<Record> RunBatch(const std::vector<Input>& inputs, const std::vector<Plan>& plans,
-                             const Options& options, Progress& progress, const std::atomic<bool>& stop,
-                             const RecordSink& sink) {
+std::vector<Record> RunBatch(const std::vector<Input>& inputs, const std::vector<Plan>& plans, const Options& options,
+                             Progress& progress, const std::atomic<bool>& stop, const RecordSink& sink) {
   std::vector<Record> records(sink ? 0 : inputs.size());
   std::mutex sinkMutex;
   std::map<std::size_t, Record> waiting;  // done, with an earlier input still running
@@ -34,21 +33,19 @@ std::vector<Record> RunBatch(const std::vector<Input>& inputs, const std::vector
       }
       const std::lock_guard lock(sinkMutex);
       waiting.emplace(i, std::move(record));
-      for (auto first = waiting.begin(); first != waiting.end() && first->first == nextOut;
-           first = waiting.begin()) {
+      for (auto first = waiting.begin(); first != waiting.end() && first->first == nextOut; first = waiting.begin()) {
         sink(std::move(first->second));
         waiting.erase(first);
         ++nextOut;
       }
     }
   };
-  const std::size_t workers =
-      std::min(inputs.size(), static_cast<std::size_t>(std::max(options.jobs, 1)));
+  const std::size_t workers = std::min(inputs.size(), static_cast<std::size_t>(std::max(options.jobs, 1)));
   {
     std::vector<std::jthread> pool;
     for (std::size_t w = 1; w < workers; ++w) pool.emplace_back(work);
     work();  // the calling thread is one of the workers
-  }  // joins the pool
+  }          // joins the pool
   return records;
 }
 

@@ -22,8 +22,7 @@ using RecordSink = std::function<void(Record&&)>;
 // "interrupted". With a sink the records go to it, and only those that are
 // needed to wait for an earlier input are held (the result is empty), so a
 // long batch keeps nothing per input.
-std::vector<Record> RunBatch(const std::vector<Input>& inputs, const std::vector<Plan>& plans,
-                             const Options& options, Progress& progress, const std::atomic<bool>& stop,
-                             const RecordSink& sink = {});
+std::vector<Record> RunBatch(const std::vector<Input>& inputs, const std::vector<Plan>& plans, const Options& options,
+                             Progress& progress, const std::atomic<bool>& stop, const RecordSink& sink = {});
 
 }  // namespace cli

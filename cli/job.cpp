@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <filesystem>
 #include <memory>
-#include <numbers>
-#include <exception>
 #include <new>
+#include <numbers>
 #include <span>
 #include <utility>
 
@@ -15,12 +15,12 @@
 #include "image/analysis/axis_search.h"
 #include "image/analysis/face_axis.h"
 #include "image/analysis/faces.h"
-#include "image/core/draw_marks.h"
+#include "image/analysis/symmetry_score.h"
 #include "image/codecs/decode_image.h"
 #include "image/codecs/jpeg_encode.h"
-#include "image/core/thumbnail.h"
 #include "image/codecs/png_codec.h"
-#include "image/analysis/symmetry_score.h"
+#include "image/core/draw_marks.h"
+#include "image/core/thumbnail.h"
 #include "image/core/update_pipeline.h"
 
 namespace cli {
@@ -74,9 +74,7 @@ const SharedFinder& Faces() {
 
 bool WantsFaces(const Options& options) { return options.autoAxis || options.crop || options.overlay; }
 
-Turn Rounded(const image::Axis& axis) {
-  return {std::round(static_cast<double>(axis.angle) * 10) / 10, axis.shift};
-}
+Turn Rounded(const image::Axis& axis) { return {std::round(static_cast<double>(axis.angle) * 10) / 10, axis.shift}; }
 
 image::AxisHint HintOf(const Options& options) {
   image::AxisHint hint;
@@ -148,8 +146,7 @@ std::vector<AxisChoice> ChooseAxes(const image::Surface& photo, const Options& o
 }
 
 FaceRecord FaceRecordOf(const image::Face& face) {
-  FaceRecord r{face.box.left, face.box.top, face.box.width, face.box.height, std::nullopt,
-               image::FaceFinder::Name()};
+  FaceRecord r{face.box.left, face.box.top, face.box.width, face.box.height, std::nullopt, image::FaceFinder::Name()};
   if (face.eyes) r.eyes = {face.eyes->left.x, face.eyes->left.y, face.eyes->right.x, face.eyes->right.y};
   return r;
 }
@@ -201,8 +198,8 @@ image::Surface Cut(const image::Surface& picture, const CropBox& box) {
 
 // The axis that the drawing turns and shifts onto the centre column, carried
 // back into the photo and drawn on `out`, a copy of it scaled by `scale`.
-void DrawAxis(image::Surface& out, const image::Surface& photo, const Turn& turn, double scale,
-              image::COLORREF colour, int stroke) {
+void DrawAxis(image::Surface& out, const image::Surface& photo, const Turn& turn, double scale, image::COLORREF colour,
+              int stroke) {
   const double a = turn.angle * std::numbers::pi / 180.0;
   // The axis: photo points p with n . (p - centre) = 1/2 - shift, n = (cos a, -sin a).
   const double cx = photo.Width() / 2.0, cy = photo.Height() / 2.0;
@@ -251,7 +248,8 @@ class Thumbnails {
 
   void Result(const image::Surface& result, OutputKind kind, Record& record) const {
     if (kind == OutputKind::Modified) return;
-    const std::string path = Write(image::Thumbnail(result, kThumbnailSide), kind == OutputKind::Left ? "left" : "right");
+    const std::string path =
+        Write(image::Thumbnail(result, kThumbnailSide), kind == OutputKind::Left ? "left" : "right");
     (kind == OutputKind::Left ? record.thumbLeft : record.thumbRight) = path;
   }
 
@@ -270,8 +268,7 @@ class Thumbnails {
   std::string stem_;
 };
 
-void Run(const Input& input, const Plan& plan, const Options& options, const std::atomic<bool>& stop,
-         Record& record) {
+void Run(const Input& input, const Plan& plan, const Options& options, const std::atomic<bool>& stop, Record& record) {
   std::vector<std::uint8_t> bytes;
   try {
     bytes = ReadInputFile(input.path);
@@ -307,8 +304,7 @@ void Run(const Input& input, const Plan& plan, const Options& options, const std
     target.landmarkAngle = choice.landmarkAngle;
     target.warning = choice.warning;
     // One update per side asked for; the modified photo is the same in each.
-    image::UpdateSettings settings{static_cast<float>(choice.turn.angle), choice.turn.shift, image::Side::None,
-                                   false};
+    image::UpdateSettings settings{static_cast<float>(choice.turn.angle), choice.turn.shift, image::Side::None, false};
     image::Surface modified(photo.Width(), photo.Height());
     image::Surface result(photo.Width(), photo.Height());
     image::RunUpdate(photo, modified, result, settings);
@@ -327,8 +323,7 @@ void Run(const Input& input, const Plan& plan, const Options& options, const std
       const image::Surface& drawn = output.kind == OutputKind::Modified ? modified : result;
       const image::Surface picture = cropping ? Cut(drawn, crop) : drawn;
       if (k == 0 && thumbnails.Wanted()) thumbnails.Result(picture, output.kind, record);
-      const std::filesystem::path path =
-          numbered ? FaceOutputPath(output.path, static_cast<int>(k) + 1) : output.path;
+      const std::filesystem::path path = numbered ? FaceOutputPath(output.path, static_cast<int>(k) + 1) : output.path;
       try {
         pending.emplace_back(path, Encode(picture, decoded.iccProfile, options));
         owners.push_back(&target);

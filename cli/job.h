@@ -12,7 +12,6 @@ namespace cli {
 
 // Never throws: every failure ends up in the record's error. When `stop` is
 // set before the outputs are committed, nothing is written.
-Record ProcessInput(const Input& input, const Plan& plan, const Options& options,
-                    const std::atomic<bool>& stop);
+Record ProcessInput(const Input& input, const Plan& plan, const Options& options, const std::atomic<bool>& stop);
 
 }  // namespace cli

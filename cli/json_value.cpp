@@ -20,12 +20,11 @@ class Parser {
   }
 
  private:
-  [[noreturn]] void Fail(const std::string& what) const {
-    throw JsonError(what + " at byte " + std::to_string(at_));
-  }
+  [[noreturn]] void Fail(const std::string& what) const { throw JsonError(what + " at byte " + std::to_string(at_)); }
 
   void SkipSpace() {
-    while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\n' || text_[at_] == '\r')) {
+    while (at_ < text_.size() &&
+           (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\n' || text_[at_] == '\r')) {
       ++at_;
     }
   }
@@ -89,9 +88,7 @@ class Parser {
         Expect("false");
         value.kind = JsonValue::Kind::Bool;
         return value;
-      case 'n':
-        Expect("null");
-        return value;
+      case 'n': Expect("null"); return value;
       default:
         value.kind = JsonValue::Kind::Number;
         value.text = Number();
@@ -195,8 +192,7 @@ class Parser {
           AppendUtf8(out, code);
           break;
         }
-        default:
-          Fail("bad escape");
+        default: Fail("bad escape");
       }
     }
   }

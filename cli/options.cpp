@@ -73,8 +73,7 @@ void Define(CLI::App& app, Options& o, std::string& side, unsigned cores) {
                  "Photos (JPEG or PNG), folders (their JPEG and PNG files) or patterns such as "
                  "'shots/*.jpg'")
       ->type_name("");
-  app.add_option("-o,--output-dir", o.outputDir,
-                 "Folder for the outputs, made if missing (default: beside each input)")
+  app.add_option("-o,--output-dir", o.outputDir, "Folder for the outputs, made if missing (default: beside each input)")
       ->type_name("DIR");
   app.add_option("--rotate", o.rotate, "Turn the photo by DEG degrees, clockwise (-180 to 180, decimals allowed)")
       ->type_name("DEG")
@@ -104,12 +103,11 @@ void Define(CLI::App& app, Options& o, std::string& side, unsigned cores) {
       ->check(CLI::Range(1, 100).description(""))
       ->capture_default_str();
   o.jobs = static_cast<int>(cores == 0 ? 1 : cores);
-  app.add_option("-j,--jobs", o.jobs, "Photos processed in parallel (default: all cores, here " +
-                                          std::to_string(o.jobs) + ")")
+  app.add_option("-j,--jobs", o.jobs,
+                 "Photos processed in parallel (default: all cores, here " + std::to_string(o.jobs) + ")")
       ->type_name("N")
       ->check(CLI::Range(1, 1024).description(""));
-  app.add_option("--report", o.report, "Write a JSON report with one record per input to FILE")
-      ->type_name("FILE.json");
+  app.add_option("--report", o.report, "Write a JSON report with one record per input to FILE")->type_name("FILE.json");
   app.add_option("--max-megapixels", o.maxMegapixels, "Refuse photos of more megapixels than this")
       ->type_name("MP")
       ->check(FiniteIn(1e-6, 1e12, ""))
@@ -159,20 +157,18 @@ std::uint64_t Options::MaxPixels() const {
 
 const char* SideName(SideChoice side) {
   switch (side) {
-    case SideChoice::Left:
-      return "left";
-    case SideChoice::Right:
-      return "right";
-    case SideChoice::Both:
-      break;
+    case SideChoice::Left: return "left";
+    case SideChoice::Right: return "right";
+    case SideChoice::Both: break;
   }
   return "both";
 }
 
 ParseOutcome ParseCommandLine(const std::vector<std::string>& args, unsigned cores) {
-  CLI::App app("Symmetric faces from photos: turns and shifts each photo, mirrors one half onto the "
-               "other and writes the results.",
-               "trelvik-cli");
+  CLI::App app(
+      "Symmetric faces from photos: turns and shifts each photo, mirrors one half onto the "
+      "other and writes the results.",
+      "trelvik-cli");
   app.set_version_flag("--version", "trelvik-cli " TRELVIK_VERSION);
   app.get_formatter()->column_width(34);
   Options options;

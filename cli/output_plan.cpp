@@ -10,14 +10,10 @@ namespace fs = std::filesystem;
 
 const char* KindName(OutputKind kind) {
   switch (kind) {
-    case OutputKind::Left:
-      return "left";
-    case OutputKind::Right:
-      return "right";
-    case OutputKind::Overlay:
-      return "axis";
-    case OutputKind::Modified:
-      break;
+    case OutputKind::Left: return "left";
+    case OutputKind::Right: return "right";
+    case OutputKind::Overlay: return "axis";
+    case OutputKind::Modified: break;
   }
   return "modified";
 }
@@ -39,8 +35,7 @@ fs::path FileIdentity(const fs::path& path) {
   return error ? fs::absolute(path, error).lexically_normal() : resolved;
 }
 
-fs::path OutputPath(const std::string& input, const std::string& folder, OutputKind kind,
-                    const std::string& ext) {
+fs::path OutputPath(const std::string& input, const std::string& folder, OutputKind kind, const std::string& ext) {
   const fs::path in(input);
   return fs::path(folder) /
          (in.stem().string() + "." + KindName(kind) + "." + (kind == OutputKind::Overlay ? "png" : ext));

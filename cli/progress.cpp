@@ -29,8 +29,8 @@ void Progress::ClearBar() {
 void Progress::DrawBar(const std::string& current) {
   const std::size_t finished = done_ + failed_;
   const std::size_t filled = total_ == 0 ? kBarWidth : finished * kBarWidth / total_;
-  out_ << "\r\033[K[" << std::string(filled, '#') << std::string(kBarWidth - filled, '.') << "] " << finished
-       << "/" << total_;
+  out_ << "\r\033[K[" << std::string(filled, '#') << std::string(kBarWidth - filled, '.') << "] " << finished << "/"
+       << total_;
   if (failed_ > 0) out_ << " (" << failed_ << " failed)";
   if (!current.empty()) out_ << " " << Shortened(current);
   out_.flush();
@@ -69,8 +69,8 @@ void Progress::Finish() {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
   char time[32];
   std::snprintf(time, sizeof time, "%.2f s", seconds);
-  out_ << total_ << (total_ == 1 ? " input: " : " inputs: ") << done_ << " done, " << failed_ << " failed, "
-       << time << "\n";
+  out_ << total_ << (total_ == 1 ? " input: " : " inputs: ") << done_ << " done, " << failed_ << " failed, " << time
+       << "\n";
   out_.flush();
 }
 

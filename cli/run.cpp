@@ -41,8 +41,7 @@ std::string ReportProblem(const Options& options) {
 
 // Even with --force the report replaces neither an input nor an output of
 // the same call.
-std::string ReportClash(const Options& options, const std::vector<Input>& inputs,
-                        const std::vector<Plan>& plans) {
+std::string ReportClash(const Options& options, const std::vector<Input>& inputs, const std::vector<Plan>& plans) {
   if (!options.report) return {};
   const fs::path report = FileIdentity(*options.report);
   for (const Input& input : inputs) {
@@ -106,8 +105,9 @@ std::string PrepareThumbnailFolder(const Options& options) {
 std::vector<Input> TakeShard(std::vector<Input> inputs, const Options& options) {
   if (options.shardText.empty()) return inputs;
   std::sort(inputs.begin(), inputs.end(), [](const Input& a, const Input& b) { return a.path < b.path; });
-  inputs.erase(std::unique(inputs.begin(), inputs.end(), [](const Input& a, const Input& b) { return a.path == b.path; }),
-               inputs.end());
+  inputs.erase(
+      std::unique(inputs.begin(), inputs.end(), [](const Input& a, const Input& b) { return a.path == b.path; }),
+      inputs.end());
   std::vector<Input> part;
   for (std::size_t i = static_cast<std::size_t>(options.shardIndex - 1); i < inputs.size();
        i += static_cast<std::size_t>(options.shardCount)) {

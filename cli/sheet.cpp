@@ -60,20 +60,16 @@ std::string Href(const std::string& path, const fs::path& pageFolder) {
 
 std::string Compact(const JsonValue& value) {
   switch (value.kind) {
-    case JsonValue::Kind::Null:
-      return "null";
-    case JsonValue::Kind::Bool:
-      return value.boolean ? "true" : "false";
+    case JsonValue::Kind::Null: return "null";
+    case JsonValue::Kind::Bool: return value.boolean ? "true" : "false";
     case JsonValue::Kind::Number:
-    case JsonValue::Kind::String:
-      return value.text;
+    case JsonValue::Kind::String: return value.text;
     case JsonValue::Kind::Array: {
       std::string out = "[";
       for (std::size_t i = 0; i < value.items.size(); ++i) out += (i ? ", " : "") + Compact(value.items[i]);
       return out + "]";
     }
-    case JsonValue::Kind::Object:
-      break;
+    case JsonValue::Kind::Object: break;
   }
   std::string out = "{";
   for (std::size_t i = 0; i < value.members.size(); ++i) {
@@ -107,7 +103,8 @@ std::string OutputOf(const JsonValue& record, std::string_view kind) {
 std::string Picture(const std::string& thumb, const std::string& full, const std::string& alt,
                     const fs::path& pageFolder) {
   if (thumb.empty()) return "<div class=pic><span class=none>&mdash;</span></div>";
-  std::string img = "<img loading=lazy decoding=async src=\"" + Href(thumb, pageFolder) + "\" alt=\"" + Escape(alt) + "\">";
+  std::string img =
+      "<img loading=lazy decoding=async src=\"" + Href(thumb, pageFolder) + "\" alt=\"" + Escape(alt) + "\">";
   if (!full.empty()) img = "<a href=\"" + Href(full, pageFolder) + "\">" + img + "</a>";
   return "<div class=pic>" + img + "</div>";
 }
@@ -139,7 +136,8 @@ std::string Row(const JsonValue& record, std::size_t index, const fs::path& page
   if (!after.empty()) row += " data-score=\"" + Escape(after) + "\"";
   if (!before.empty() && !after.empty()) {
     char gain[32];
-    std::snprintf(gain, sizeof gain, "%.2f", std::strtod(before.c_str(), nullptr) - std::strtod(after.c_str(), nullptr));
+    std::snprintf(gain, sizeof gain, "%.2f",
+                  std::strtod(before.c_str(), nullptr) - std::strtod(after.c_str(), nullptr));
     row += " data-gain=\"" + std::string(gain) + "\"";
   }
   row += "><div class=n>" + std::to_string(index + 1) + "</div>";
@@ -153,7 +151,8 @@ std::string Row(const JsonValue& record, std::size_t index, const fs::path& page
   row += "<div class=values><dl><dt>angle</dt><dd>" + value(NumberText(record, "angle")) + "</dd><dt>shift</dt><dd>" +
          value(NumberText(record, "shift")) + "</dd><dt>before</dt><dd>" + value(before) + "</dd><dt>after</dt><dd>" +
          value(after) + "</dd></dl></div><div class=notes>";
-  if (failed) row += "<p class=error>" + Escape(error->kind == JsonValue::Kind::String ? error->text : Compact(*error)) + "</p>";
+  if (failed)
+    row += "<p class=error>" + Escape(error->kind == JsonValue::Kind::String ? error->text : Compact(*error)) + "</p>";
   if (!warning.empty()) row += "<p class=warning>" + Escape(warning) + "</p>";
   for (const auto& [name, member] : record.members) {
     if (Known(name) || member.IsNull()) continue;
@@ -243,9 +242,7 @@ constexpr std::string_view kScript = R"(
 
 }  // namespace
 
-fs::path ThumbnailFolder(const fs::path& page) {
-  return page.parent_path() / (page.stem().string() + "_thumbs");
-}
+fs::path ThumbnailFolder(const fs::path& page) { return page.parent_path() / (page.stem().string() + "_thumbs"); }
 
 std::string ThumbnailStem(const std::string& inputPath) {
   std::uint64_t hash = 14695981039346656037ull;  // 64-bit FNV-1a
@@ -258,9 +255,7 @@ std::string ThumbnailStem(const std::string& inputPath) {
   return text;
 }
 
-JsonValue RecordValue(const Record& record) {
-  return ParseJson(RecordJson(record));
-}
+JsonValue RecordValue(const Record& record) { return ParseJson(RecordJson(record)); }
 
 std::vector<JsonValue> ReportRecords(const std::string& json) {
   JsonValue report = ParseJson(json);
@@ -279,9 +274,11 @@ std::vector<JsonValue> ReportRecords(const std::string& json) {
 
 std::string SheetHead(std::size_t inputs) {
   const std::string total = std::to_string(inputs);
-  std::string page = "<!DOCTYPE html>\n<html lang=en><head><meta charset=utf-8>"
-                     "<meta name=viewport content=\"width=device-width,initial-scale=1\">"
-                     "<title>trelvik-cli review: " + total + " inputs</title><style>";
+  std::string page =
+      "<!DOCTYPE html>\n<html lang=en><head><meta charset=utf-8>"
+      "<meta name=viewport content=\"width=device-width,initial-scale=1\">"
+      "<title>trelvik-cli review: " +
+      total + " inputs</title><style>";
   page += kStyle;
   page += "</style></head><body><header><h1>" + total +
           " inputs</h1><div class=counts><span id=done></span><span id=failed></span><span id=warned></span></div>"

@@ -40,8 +40,7 @@ int FactorFor(int width, int height, double targetWidth) {
 
 // The plane for a factor: the full one, one already made, or a new one kept
 // in `store`.
-const GreyPlane& PlaneAt(int factor, const GreyPlane& full, const GreyPlane* made,
-                         std::optional<GreyPlane>& store) {
+const GreyPlane& PlaneAt(int factor, const GreyPlane& full, const GreyPlane* made, std::optional<GreyPlane>& store) {
   if (factor == 1) return full;
   if (made != nullptr && made->Factor() == factor) return *made;
   return store.emplace(Reduce(full, factor));
@@ -57,9 +56,8 @@ struct Limits {
 
 // Scores every angle in `angles` for shifts origin + t * factor, |t| <= steps,
 // keeping the valid candidates inside the limits.
-void ScoreGrid(const GreyPlane& plane, int width, int height, const std::vector<double>& angles,
-               std::int32_t origin, int steps, const Limits& limits, ScoreRegion region,
-               std::vector<Candidate>& out) {
+void ScoreGrid(const GreyPlane& plane, int width, int height, const std::vector<double>& angles, std::int32_t origin,
+               int steps, const Limits& limits, ScoreRegion region, std::vector<Candidate>& out) {
   const int rowsInRegion = static_cast<int>((region == ScoreRegion::WholeWidth ? 0.9 : 0.6) * plane.Height()) + 1;
   const int rowStride = (rowsInRegion + kMaxScoredRows - 1) / kMaxScoredRows;
   const TurnScorer scorer(plane, width, height, origin, steps, rowStride, region);
@@ -96,10 +94,9 @@ std::optional<Axis> FindAxis(const Surface& photo, const AxisSearchRange& range)
   const int width = photo.Width(), height = photo.Height();
   if (width < 2 || height < 2) return std::nullopt;
   const std::int32_t shiftSpan = range.shiftSpan < 0 ? width / 6 : range.shiftSpan;
-  const Limits limits{std::max(-180.0, range.angleCentre - range.angleSpan),
-                      std::min(180.0, range.angleCentre + range.angleSpan),
-                      std::max(-width / 2, range.shiftCentre - shiftSpan),
-                      std::min(width / 2, range.shiftCentre + shiftSpan)};
+  const Limits limits{
+      std::max(-180.0, range.angleCentre - range.angleSpan), std::min(180.0, range.angleCentre + range.angleSpan),
+      std::max(-width / 2, range.shiftCentre - shiftSpan), std::min(width / 2, range.shiftCentre + shiftSpan)};
   if (limits.angleLow > limits.angleHigh || limits.shiftLow > limits.shiftHigh) return std::nullopt;
 
   const GreyPlane full = GreyOf(photo);
@@ -114,8 +111,7 @@ std::optional<Axis> FindAxis(const Surface& photo, const AxisSearchRange& range)
   for (double a = std::ceil(limits.angleLow); a <= limits.angleHigh; a += angleStep) angles.push_back(a);
   if (angles.empty()) angles.push_back(RoundToTenth(range.angleCentre));
   std::vector<Candidate> found;
-  ScoreGrid(coarse, width, height, angles, range.shiftCentre, shiftSpan / coarseFactor, limits, range.region,
-            found);
+  ScoreGrid(coarse, width, height, angles, range.shiftCentre, shiftSpan / coarseFactor, limits, range.region, found);
   if (found.empty()) return std::nullopt;
 
   // Tenths of a degree within a degree of each candidate, and shifts in steps
@@ -128,8 +124,8 @@ std::optional<Axis> FindAxis(const Surface& photo, const AxisSearchRange& range)
     for (int i = -kFineAngleSteps; i <= kFineAngleSteps; ++i) {
       fineAngles.push_back(RoundToTenth(c.angle + i * kFineAngleStep));
     }
-    ScoreGrid(fine, width, height, fineAngles, c.shift, (coarseFactor + fineFactor - 1) / fineFactor,
-              limits, range.region, refined);
+    ScoreGrid(fine, width, height, fineAngles, c.shift, (coarseFactor + fineFactor - 1) / fineFactor, limits,
+              range.region, refined);
   }
   if (refined.empty()) return std::nullopt;
   Candidate best = *std::min_element(refined.begin(), refined.end(), Better);

@@ -18,7 +18,7 @@ struct AxisSearchRange {
   double angleCentre = 0;  // degrees
   double angleSpan = 30;   // searched from centre - span to centre + span
   std::int32_t shiftCentre = 0;
-  std::int32_t shiftSpan = -1;  // pixels; negative: a sixth of the width
+  std::int32_t shiftSpan = -1;                 // pixels; negative: a sixth of the width
   ScoreRegion region = ScoreRegion::Portrait;  // where pairs are compared
 };
 

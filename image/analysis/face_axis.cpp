@@ -21,7 +21,7 @@ constexpr double kEyesDown = 0.35;  // the eyes' height in the frame, where the 
 // within. The cascades' eyes are good to about a degree and a few pixels.
 constexpr double kAngleSpanWithEyes = 1.5;
 constexpr double kAngleSpanWithoutEyes = 20;
-constexpr double kShiftSpanWithEyes = 0.06;  // of the eye distance
+constexpr double kShiftSpanWithEyes = 0.06;     // of the eye distance
 constexpr double kShiftSpanWithoutEyes = 0.12;  // the box is centred on the face
 // Beyond these the eyes and the search disagree enough to say so.
 constexpr double kWarnAngle = 5;
@@ -92,13 +92,13 @@ std::optional<FaceAxis> FindFaceAxis(const Surface& photo, const Face& face, con
   AxisSearchRange range;
   range.angleCentre = hint.angle.value_or(landmarkAngle.value_or(0.0));
   range.angleSpan = hint.angle ? hint.angleSpan : face.eyes ? kAngleSpanWithEyes : kAngleSpanWithoutEyes;
-  const double seedShift =
-      hint.shift ? frameShift(range.angleCentre, *hint.shift) : frameShift(range.angleCentre, ShiftThrough(photo, range.angleCentre, eyes));
+  const double seedShift = hint.shift ? frameShift(range.angleCentre, *hint.shift)
+                                      : frameShift(range.angleCentre, ShiftThrough(photo, range.angleCentre, eyes));
   range.shiftCentre = static_cast<std::int32_t>(std::lround(seedShift));
-  range.shiftSpan = hint.shift ? hint.shiftSpan
-                               : static_cast<std::int32_t>(std::lround(
-                                     face.eyes ? kShiftSpanWithEyes * face.eyes->Distance()
-                                               : kShiftSpanWithoutEyes * faceWidth));
+  range.shiftSpan = hint.shift
+                        ? hint.shiftSpan
+                        : static_cast<std::int32_t>(std::lround(face.eyes ? kShiftSpanWithEyes * face.eyes->Distance()
+                                                                          : kShiftSpanWithoutEyes * faceWidth));
   range.shiftSpan = std::max(range.shiftSpan, 2);
 
   const std::optional<Axis> found = FindAxis(frame, range);

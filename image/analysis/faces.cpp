@@ -155,8 +155,8 @@ std::optional<Eyes> FaceFinder::EyesIn(const Surface& photo, const cv::Rect& box
     for (const bool leftHalf : {true, false}) {
       std::optional<cv::Rect>& slot = leftHalf ? left : right;
       if (slot) continue;
-      const cv::Rect half = leftHalf ? cv::Rect(0, 0, reach, turned.rows)
-                                     : cv::Rect(turned.cols - reach, 0, reach, turned.rows);
+      const cv::Rect half =
+          leftHalf ? cv::Rect(0, 0, reach, turned.rows) : cv::Rect(turned.cols - reach, 0, reach, turned.rows);
       std::vector<cv::Rect> more;
       models_->secondEye.detectMultiScale(turned(half), more, 1.05, 2, 0, smallest, largest);
       for (cv::Rect e : more) {
@@ -200,11 +200,11 @@ std::vector<Face> FaceFinder::Find(const Surface& photo) const {
           cv::Rect(hit.x - margin, hit.y - margin, hit.width + 2 * margin, hit.height + 2 * margin) &
           cv::Rect(0, 0, grey.cols, grey.rows);
       std::vector<cv::Rect> confirmed;
-      models_->face.detectMultiScale(grey(region), confirmed, kConfirmStep, 3, 0,
-                                     cv::Size(std::max(kMinFace, static_cast<int>(kConfirmSmallest * hit.width)),
-                                              std::max(kMinFace, static_cast<int>(kConfirmSmallest * hit.height))),
-                                     cv::Size(static_cast<int>(kConfirmLargest * hit.width),
-                                              static_cast<int>(kConfirmLargest * hit.height)));
+      models_->face.detectMultiScale(
+          grey(region), confirmed, kConfirmStep, 3, 0,
+          cv::Size(std::max(kMinFace, static_cast<int>(kConfirmSmallest * hit.width)),
+                   std::max(kMinFace, static_cast<int>(kConfirmSmallest * hit.height))),
+          cv::Size(static_cast<int>(kConfirmLargest * hit.width), static_cast<int>(kConfirmLargest * hit.height)));
       for (cv::Rect r : confirmed) {
         r.x += region.x;
         r.y += region.y;

@@ -101,12 +101,9 @@ GreyPlane Reduce(const GreyPlane& full, int factor) {
 
 bool MirrorScore::Valid() const { return coverage >= kMinCoverage && std::isfinite(difference); }
 
-TurnScorer::TurnScorer(const GreyPlane& plane, int photoWidth, int photoHeight, double shiftOrigin,
-                       int steps, int rowStride, ScoreRegion region)
-    : plane_(plane),
-      photoWidth_(photoWidth),
-      photoHeight_(photoHeight),
-      steps_(std::max(steps, 0)) {
+TurnScorer::TurnScorer(const GreyPlane& plane, int photoWidth, int photoHeight, double shiftOrigin, int steps,
+                       int rowStride, ScoreRegion region)
+    : plane_(plane), photoWidth_(photoWidth), photoHeight_(photoHeight), steps_(std::max(steps, 0)) {
   const int f = plane.Factor();
   // At full size the points fall on pixel centres: between two columns when
   // the axis does (odd widths), on a column when it lies on one.
@@ -119,9 +116,7 @@ TurnScorer::TurnScorer(const GreyPlane& plane, int photoWidth, int photoHeight, 
   const double regionWidth = whole ? 1.0 : kRegionWidth;
   const double maxDistance = regionWidth * photoWidth / f;  // in plane pixels
   const int firstDistance = leftOffset_ + rightOffset_;
-  const int pairs = maxDistance < firstDistance
-                        ? 0
-                        : static_cast<int>((maxDistance - firstDistance) / 2) + 1;
+  const int pairs = maxDistance < firstDistance ? 0 : static_cast<int>((maxDistance - firstDistance) / 2) + 1;
   for (int j = 0; j < pairs; ++j) {
     const double distance = static_cast<double>(firstDistance + 2 * j) * f;
     const double weight = whole ? 1.0 : 1.0 - distance / (kRegionWidth * photoWidth + f);
@@ -207,8 +202,8 @@ std::vector<MirrorScore> TurnScorer::Score(double angleDegrees) const {
   std::vector<MirrorScore> scores(static_cast<std::size_t>(shifts));
   for (std::size_t i = 0; i < scores.size(); ++i) {
     scores[i].coverage = regionWeight > 0 ? compared[i] / regionWeight : 0.0;
-    scores[i].difference = compared[i] > 0 ? differences[i] / compared[i] / kSampleScale
-                                           : std::numeric_limits<double>::infinity();
+    scores[i].difference =
+        compared[i] > 0 ? differences[i] / compared[i] / kSampleScale : std::numeric_limits<double>::infinity();
   }
   return scores;
 }

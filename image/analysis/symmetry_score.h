@@ -76,8 +76,8 @@ struct MirrorScore {
 // plane are taken every rowStride.
 class TurnScorer {
  public:
-  TurnScorer(const GreyPlane& plane, int photoWidth, int photoHeight, double shiftOrigin, int steps,
-             int rowStride, ScoreRegion region = ScoreRegion::Portrait);
+  TurnScorer(const GreyPlane& plane, int photoWidth, int photoHeight, double shiftOrigin, int steps, int rowStride,
+             ScoreRegion region = ScoreRegion::Portrait);
   // Result i belongs to t = i - steps.
   std::vector<MirrorScore> Score(double angleDegrees) const;
 

@@ -38,8 +38,7 @@ DecodedImage DecodePhoto(std::span<const std::uint8_t> data, std::uint64_t maxPi
       stored = DecodePng(data, maxPixels);
       metadata = ReadPngMetadata(data);
       return {ApplyOrientation(std::move(stored), metadata.orientation), std::move(metadata.iccProfile)};
-    case ImageFormat::Unknown:
-      break;
+    case ImageFormat::Unknown: break;
   }
   throw CodecError(data.empty() ? "empty file" : "not a JPEG or PNG picture");
 }

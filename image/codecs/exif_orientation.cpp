@@ -94,7 +94,8 @@ Surface ApplyOrientation(Surface stored, Orientation orientation) {
   if (orientation == Orientation::Upright || stored.Empty()) return stored;
   const int width = stored.Width();
   const int height = stored.Height();
-  Surface upright = SwapsSides(orientation) ? Surface::ForOverwrite(height, width) : Surface::ForOverwrite(width, height);
+  Surface upright =
+      SwapsSides(orientation) ? Surface::ForOverwrite(height, width) : Surface::ForOverwrite(width, height);
   // In square tiles, so that the column-wise side of a turn stays in cache.
   constexpr int kTile = 64;
   const Pixel* const source = stored.Data();

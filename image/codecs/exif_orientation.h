@@ -17,10 +17,10 @@ enum class Orientation : std::uint8_t {
   MirroredLeftRight = 2,
   Turned180 = 3,
   MirroredTopBottom = 4,
-  Transposed = 5,        // mirrored across the top-left to bottom-right diagonal
-  TurnedRight = 6,       // to be turned 90 degrees clockwise for viewing
-  Transversed = 7,       // mirrored across the other diagonal
-  TurnedLeft = 8,        // to be turned 90 degrees anticlockwise for viewing
+  Transposed = 5,   // mirrored across the top-left to bottom-right diagonal
+  TurnedRight = 6,  // to be turned 90 degrees clockwise for viewing
+  Transversed = 7,  // mirrored across the other diagonal
+  TurnedLeft = 8,   // to be turned 90 degrees anticlockwise for viewing
 };
 
 // The tag from a TIFF structure (byte order mark, 42, offset of the first

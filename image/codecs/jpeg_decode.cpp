@@ -21,8 +21,8 @@ namespace {
 
 using jpeg_errors::ErrorState;
 using jpeg_errors::FailWithMessage;
-using jpeg_errors::StaySilent;
 using jpeg_errors::StateOf;
+using jpeg_errors::StaySilent;
 
 // Warnings (level -1) are how libjpeg reports corrupt or truncated data while
 // carrying on with grey filler; a half-grey picture is worse than none.
@@ -180,7 +180,8 @@ Surface DecodeInk(Decompressor& decompressor) {
   const jpeg_decompress_struct& output = decompressor.Info();
   const bool inverted = output.saw_Adobe_marker != FALSE;
   std::vector<std::uint8_t> buffer(std::size_t{output.output_width} * 4 * kInkRows);
-  Surface surface = Surface::ForOverwrite(static_cast<int>(output.output_width), static_cast<int>(output.output_height));
+  Surface surface =
+      Surface::ForOverwrite(static_cast<int>(output.output_width), static_cast<int>(output.output_height));
   Pixel* const first_row = surface.Row(0);
   const std::ptrdiff_t stride = surface.Stride();
   std::uint8_t* const scratch = buffer.data();
@@ -219,8 +220,7 @@ Surface Decode(std::span<const std::uint8_t> data, std::uint64_t maxPixels, Phot
 
   // Surfaces hold 0xFFRRGGBB words; asking libjpeg for the byte order of such
   // a word in memory saves a conversion pass. Grey pictures are expanded too.
-  constexpr J_COLOR_SPACE kPixelOrder =
-      std::endian::native == std::endian::little ? JCS_EXT_BGRA : JCS_EXT_ARGB;
+  constexpr J_COLOR_SPACE kPixelOrder = std::endian::native == std::endian::little ? JCS_EXT_BGRA : JCS_EXT_ARGB;
   decompressor.Run([](jpeg_decompress_struct& cinfo) {
     cinfo.out_color_space = kPixelOrder;
     jpeg_start_decompress(&cinfo);
@@ -228,7 +228,8 @@ Surface Decode(std::span<const std::uint8_t> data, std::uint64_t maxPixels, Phot
 
   const jpeg_decompress_struct& output = decompressor.Info();
   // Every row is written below, or the decode fails and the surface is dropped.
-  Surface surface = Surface::ForOverwrite(static_cast<int>(output.output_width), static_cast<int>(output.output_height));
+  Surface surface =
+      Surface::ForOverwrite(static_cast<int>(output.output_width), static_cast<int>(output.output_height));
   Pixel* const first_row = surface.Row(0);
   const std::ptrdiff_t stride = surface.Stride();
   decompressor.Run([first_row, stride](jpeg_decompress_struct& cinfo) {

@@ -106,16 +106,15 @@ class Compressor {
 };
 
 // Hands libjpeg the surface's words as they lie in memory.
-constexpr J_COLOR_SPACE kPixelOrder =
-    std::endian::native == std::endian::little ? JCS_EXT_BGRX : JCS_EXT_XRGB;
+constexpr J_COLOR_SPACE kPixelOrder = std::endian::native == std::endian::little ? JCS_EXT_BGRX : JCS_EXT_XRGB;
 
 }  // namespace
 
 std::vector<std::uint8_t> EncodeJpeg(const Surface& surface, int quality, std::span<const std::uint8_t> iccProfile) {
   if (surface.Empty()) throw CodecError("cannot encode JPEG: empty picture");
   if (surface.Width() > JPEG_MAX_DIMENSION || surface.Height() > JPEG_MAX_DIMENSION) {
-    throw CodecError("cannot encode JPEG: picture wider or taller than " +
-                      std::to_string(JPEG_MAX_DIMENSION) + " pixels");
+    throw CodecError("cannot encode JPEG: picture wider or taller than " + std::to_string(JPEG_MAX_DIMENSION) +
+                     " pixels");
   }
   if (quality < 1 || quality > 100) throw CodecError("cannot encode JPEG: quality out of 1..100");
   // 255 segments of at most 65519 profile bytes each.
@@ -141,9 +140,8 @@ std::vector<std::uint8_t> EncodeJpeg(const Surface& surface, int quality, std::s
   if (!iccProfile.empty()) {
     const JOCTET* const profile = iccProfile.data();
     const auto profileSize = static_cast<unsigned int>(iccProfile.size());
-    compressor.Run([profile, profileSize](jpeg_compress_struct& cinfo) {
-      jpeg_write_icc_profile(&cinfo, profile, profileSize);
-    });
+    compressor.Run(
+        [profile, profileSize](jpeg_compress_struct& cinfo) { jpeg_write_icc_profile(&cinfo, profile, profileSize); });
   }
   const Pixel* const firstRow = surface.Row(0);
   const std::ptrdiff_t stride = surface.Stride();

@@ -36,16 +36,13 @@ void BeginRead(PngImage& png, std::span<const std::uint8_t> data) {
 }
 
 // Surfaces hold 0xFFRRGGBB words; this is their byte order in memory.
-constexpr png_uint_32 kPixelFormat =
-    std::endian::native == std::endian::little ? PNG_FORMAT_BGRA : PNG_FORMAT_ARGB;
+constexpr png_uint_32 kPixelFormat = std::endian::native == std::endian::little ? PNG_FORMAT_BGRA : PNG_FORMAT_ARGB;
 
 // Straight (not premultiplied) alpha over white, per channel, rounded.
 Pixel OverWhite(Pixel p) {
   const std::uint32_t alpha = p >> 24;
   if (alpha == 0xFF) return p;
-  const auto blend = [alpha](std::uint32_t channel) {
-    return (channel * alpha + 0xFF * (0xFF - alpha) + 127) / 0xFF;
-  };
+  const auto blend = [alpha](std::uint32_t channel) { return (channel * alpha + 0xFF * (0xFF - alpha) + 127) / 0xFF; };
   return 0xFF000000u | blend((p >> 16) & 0xFF) << 16 | blend((p >> 8) & 0xFF) << 8 | blend(p & 0xFF);
 }
 

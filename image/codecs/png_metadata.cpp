@@ -28,8 +28,7 @@ std::vector<std::uint8_t> Inflate(std::span<const std::uint8_t> packed) {
   const std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> decompressor(libdeflate_alloc_decompressor());
   if (!decompressor) return {};
   // Grows until the whole stream fits, up to the limit.
-  for (std::size_t capacity = std::max<std::size_t>(packed.size() * 4, 4096); capacity <= kMaxProfile;
-       capacity *= 2) {
+  for (std::size_t capacity = std::max<std::size_t>(packed.size() * 4, 4096); capacity <= kMaxProfile; capacity *= 2) {
     std::vector<std::uint8_t> out(capacity);
     std::size_t size = 0;
     const libdeflate_result result =

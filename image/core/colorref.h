@@ -15,12 +15,8 @@ inline constexpr COLORREF kWhite = 0x00FFFFFF;
 inline constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
 inline constexpr Pixel kWhitePixel = 0xFFFFFFFF;
 
-constexpr Pixel ToPixel(COLORREF c) {
-  return 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
-}
-constexpr COLORREF ToColorref(Pixel p) {
-  return ((p >> 16) & 0xFFu) | (p & 0xFF00u) | ((p & 0xFFu) << 16);
-}
+constexpr Pixel ToPixel(COLORREF c) { return 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu); }
+constexpr COLORREF ToColorref(Pixel p) { return ((p >> 16) & 0xFFu) | (p & 0xFF00u) | ((p & 0xFFu) << 16); }
 // Only a value with a zero top byte is a colour; anything else (CLR_INVALID in
 // practice) written to a pixel leaves the pixel as it was.
 constexpr bool IsColour(COLORREF c) { return (c >> 24) == 0; }

@@ -72,10 +72,10 @@ void DrawRect(Surface& surface, int left, int top, int right, int bottom, COLORR
   const Pixel pixel = ToPixel(colour);
   const int t = std::max(thickness, 1);
   const int tx = std::min(t, right - left), ty = std::min(t, bottom - top);
-  PaintBlock(surface, left, top, right, top + ty, pixel);          // top edge
-  PaintBlock(surface, left, bottom - ty, right, bottom, pixel);    // bottom edge
-  PaintBlock(surface, left, top, left + tx, bottom, pixel);        // left edge
-  PaintBlock(surface, right - tx, top, right, bottom, pixel);      // right edge
+  PaintBlock(surface, left, top, right, top + ty, pixel);        // top edge
+  PaintBlock(surface, left, bottom - ty, right, bottom, pixel);  // bottom edge
+  PaintBlock(surface, left, top, left + tx, bottom, pixel);      // left edge
+  PaintBlock(surface, right - tx, top, right, bottom, pixel);    // right edge
 }
 
 void DrawDot(Surface& surface, double x, double y, double radius, COLORREF colour) {

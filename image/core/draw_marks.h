@@ -16,8 +16,7 @@ namespace image {
 // (at least 1): every step along the longer direction paints a square of that
 // size. Endpoints may lie far outside; the stroke is clipped first, so a line
 // across a huge distance costs only what it paints.
-void DrawLine(Surface& surface, double x0, double y0, double x1, double y1, COLORREF colour,
-              int thickness = 1);
+void DrawLine(Surface& surface, double x0, double y0, double x1, double y1, COLORREF colour, int thickness = 1);
 
 // The outline of the box [left, right) x [top, bottom), `thickness` pixels
 // wide drawn inwards, so a box around a region never paints over its outside.

@@ -71,8 +71,8 @@ COLORREF Gdi::SetPixel(HDC dc, int x, int y, COLORREF colour) {
   return colour;
 }
 
-BOOL Gdi::PlgBlt(HDC dest, const POINT* points, HDC source, int xSrc, int ySrc, int width,
-                 int height, HBITMAP mask, int xMask, int yMask) {
+BOOL Gdi::PlgBlt(HDC dest, const POINT* points, HDC source, int xSrc, int ySrc, int width, int height, HBITMAP mask,
+                 int xMask, int yMask) {
   static_cast<void>(xMask);
   static_cast<void>(yMask);
   Surface* destSurface = SurfaceOf(dest);

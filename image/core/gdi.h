@@ -47,8 +47,8 @@ class Gdi {
   // Copies the source rectangle onto the parallelogram whose upper-left,
   // upper-right and lower-left corners are `points[0..2]`. No mask is
   // supported: a nonzero mask fails. Nonzero on success.
-  BOOL PlgBlt(HDC dest, const POINT* points, HDC source, int xSrc, int ySrc, int width, int height,
-              HBITMAP mask, int xMask, int yMask);
+  BOOL PlgBlt(HDC dest, const POINT* points, HDC source, int xSrc, int ySrc, int width, int height, HBITMAP mask,
+              int xMask, int yMask);
 
   // The surface a context addresses, or nullptr.
   Surface* SurfaceOf(HDC dc) const;

@@ -29,8 +29,7 @@ std::int64_t FloorHalf(std::int64_t v) { return v >= 0 ? v / 2 : -((1 - v) / 2);
 // copy of the left part, then the reflected copy, then the direct copy of the
 // right part leave every column with its last write. A read outside the photo
 // writes nothing, which the ranges express by leaving those columns out.
-void MirrorHalf(const Surface& photo, Surface& result, std::int32_t picWidth,
-                std::int32_t picHeight, Side side) {
+void MirrorHalf(const Surface& photo, Surface& result, std::int32_t picWidth, std::int32_t picHeight, Side side) {
   if (side == Side::None) return;
   const std::int64_t w = picWidth;
   const std::int64_t m = RoundToInt32(picWidth / 2.0);
@@ -44,8 +43,7 @@ void MirrorHalf(const Surface& photo, Surface& result, std::int32_t picWidth,
   const Range directLeft = Intersect(direct, {direct.lo, rightStart - 1});
   const Range directRight = Intersect(direct, {rightStart, direct.hi});
 
-  const std::int64_t lastRow =
-      std::min<std::int64_t>({picHeight, photo.Height() - 1, result.Height() - 1});
+  const std::int64_t lastRow = std::min<std::int64_t>({picHeight, photo.Height() - 1, result.Height() - 1});
   // A counter stepping past the largest 32-bit value is an overflow; the
   // loop would have done all its (dropped) work first.
   const bool rowCounterOverflows = picHeight == INT32_MAX;

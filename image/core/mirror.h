@@ -14,7 +14,6 @@ enum class Side { Left, Right, None };
 // each column read from `photo` is written at x and at picWidth - x in that
 // order, later writes winning. Reads outside `photo` give CLR_INVALID, which
 // leaves the pixel as it was. Side::None leaves `result` untouched.
-void MirrorHalf(const Surface& photo, Surface& result, std::int32_t picWidth,
-                std::int32_t picHeight, Side side);
+void MirrorHalf(const Surface& photo, Surface& result, std::int32_t picWidth, std::int32_t picHeight, Side side);
 
 }  // namespace image

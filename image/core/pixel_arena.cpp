@@ -95,9 +95,8 @@ class Arena {
   void Retire(Block& block) noexcept {
     block.current = false;
     if (block.live > 0) return;
-    Free(std::find_if(blocks_.begin(), blocks_.end(), [&block](const std::unique_ptr<Block>& b) {
-      return b.get() == &block;
-    }));
+    Free(std::find_if(blocks_.begin(), blocks_.end(),
+                      [&block](const std::unique_ptr<Block>& b) { return b.get() == &block; }));
   }
 
   void Free(std::vector<std::unique_ptr<Block>>::iterator it) noexcept {

@@ -131,8 +131,7 @@ void DrawRows(Surface& dest, const Geometry& g, const SourceRect& src, int rowFi
         }
       }
     } else {
-      std::int64_t off = (src.y + static_cast<std::int64_t>(qt)) * srcStride + src.x +
-                         static_cast<std::int64_t>(qs);
+      std::int64_t off = (src.y + static_cast<std::int64_t>(qt)) * srcStride + src.x + static_cast<std::int64_t>(qs);
       for (; out != end; ++out) {
         *out = srcData[off];
         off += offStep;
@@ -225,8 +224,7 @@ std::int64_t FixedCeil(Wide numerator, Wide d, int shift) {
 
 // The fixed-point walk when its error bound holds and its values fit an int64;
 // needs FitsInt64.
-std::optional<FixedPlan> PlanFixed(const Geometry& g, const SourceRect& src, int destWidth,
-                                   int rowFirst, int rowLast) {
+std::optional<FixedPlan> PlanFixed(const Geometry& g, const SourceRect& src, int destWidth, int rowFirst, int rowLast) {
   const Wide w = src.width, h = src.height;
   const Wide ks = 2 * g.sign * g.by, kt = -2 * g.sign * g.ay;  // per column
   const Wide ms = -2 * g.sign * g.bx, mt = 2 * g.sign * g.ax;  // per row
@@ -252,10 +250,8 @@ std::optional<FixedPlan> PlanFixed(const Geometry& g, const SourceRect& src, int
   if (bound >= (Wide{1} << (61 - shift)) || g.d * terms > (Wide{1} << shift)) return std::nullopt;
 
   FixedPlan plan{shift, {}, {}};
-  plan.s = {FixedCeil(w * ns(0, rowFirst), g.d, shift), FixedCeil(w * ms, g.d, shift),
-            FixedCeil(w * ks, g.d, shift)};
-  plan.t = {FixedCeil(h * nt(0, rowFirst), g.d, shift), FixedCeil(h * mt, g.d, shift),
-            FixedCeil(h * kt, g.d, shift)};
+  plan.s = {FixedCeil(w * ns(0, rowFirst), g.d, shift), FixedCeil(w * ms, g.d, shift), FixedCeil(w * ks, g.d, shift)};
+  plan.t = {FixedCeil(h * nt(0, rowFirst), g.d, shift), FixedCeil(h * mt, g.d, shift), FixedCeil(h * kt, g.d, shift)};
   return plan;
 }
 
@@ -283,8 +279,7 @@ void Walk(Pixel* out, Pixel* const end, Position p, Position step, Sample sample
 // source rectangle at index 0, each entry pointing at its first column).
 // Turns of 0 and 180 degrees keep one source row per span, 90 and 270 one
 // source column; both get a loop of their own, and so do small turns.
-void SampleSpan(Pixel* out, Pixel* const end, const Pixel* const* rows, int shift, Position p,
-                Position step) {
+void SampleSpan(Pixel* out, Pixel* const end, const Pixel* const* rows, int shift, Position p, Position step) {
   if (step.t == 0) {
     const Pixel* const row = rows[p.t >> shift];
     Walk(out, end, p, step, [row, shift](Position at) { return row[at.s >> shift]; });
@@ -295,8 +290,8 @@ void SampleSpan(Pixel* out, Pixel* const end, const Pixel* const* rows, int shif
     // Small turns: runs of several pixels share a source row.
     while (out != end) {
       const std::int64_t t = p.t >> shift;
-      const std::int64_t run = step.t > 0 ? (((t + 1) << shift) - p.t + step.t - 1) / step.t
-                                          : (p.t - (t << shift)) / -step.t + 1;
+      const std::int64_t run =
+          step.t > 0 ? (((t + 1) << shift) - p.t + step.t - 1) / step.t : (p.t - (t << shift)) / -step.t + 1;
       Pixel* const runEnd = out + std::min<std::int64_t>(run, end - out);
       const Pixel* const row = rows[t];
       Walk(out, runEnd, p, step, [row, shift](Position at) { return row[at.s >> shift]; });
@@ -305,15 +300,13 @@ void SampleSpan(Pixel* out, Pixel* const end, const Pixel* const* rows, int shif
       out = runEnd;
     }
   } else {
-    Walk(out, end, p, step,
-         [rows, shift](Position at) { return rows[at.t >> shift][at.s >> shift]; });
+    Walk(out, end, p, step, [rows, shift](Position at) { return rows[at.t >> shift][at.s >> shift]; });
   }
 }
 
 // The same where the source rectangle reaches outside the source surface.
-void SampleSpanChecked(Pixel* out, Pixel* const end, const Surface& source, std::int64_t x,
-                       std::int64_t y, int shift, std::int64_t fs, std::int64_t ft, std::int64_t ss,
-                       std::int64_t st) {
+void SampleSpanChecked(Pixel* out, Pixel* const end, const Surface& source, std::int64_t x, std::int64_t y, int shift,
+                       std::int64_t fs, std::int64_t ft, std::int64_t ss, std::int64_t st) {
   const std::int64_t width = source.Width(), height = source.Height();
   for (; out != end; ++out, fs += ss, ft += st) {
     const std::int64_t sx = x + (fs >> shift), sy = y + (ft >> shift);
@@ -322,8 +315,8 @@ void SampleSpanChecked(Pixel* out, Pixel* const end, const Surface& source, std:
 }
 
 template <bool kChecked>
-void DrawRowsFixed(Surface& dest, const Geometry& g, const SourceRect& src, int rowFirst,
-                   int rowLast, const FixedPlan& plan) {
+void DrawRowsFixed(Surface& dest, const Geometry& g, const SourceRect& src, int rowFirst, int rowLast,
+                   const FixedPlan& plan) {
   const auto sign = static_cast<std::int64_t>(g.sign), d = static_cast<std::int64_t>(g.d);
   const auto x0 = static_cast<std::int64_t>(g.x0), y0 = static_cast<std::int64_t>(g.y0);
   const auto ax = static_cast<std::int64_t>(g.ax), ay = static_cast<std::int64_t>(g.ay);
@@ -350,11 +343,10 @@ void DrawRowsFixed(Surface& dest, const Geometry& g, const SourceRect& src, int 
       const std::int64_t fs = sRow + lo * plan.s.perColumn, ft = tRow + lo * plan.t.perColumn;
       Pixel* const row = dest.Row(dy);
       if constexpr (kChecked) {
-        SampleSpanChecked(row + lo, row + hi + 1, source, src.x, src.y, plan.shift, fs, ft,
-                          plan.s.perColumn, plan.t.perColumn);
+        SampleSpanChecked(row + lo, row + hi + 1, source, src.x, src.y, plan.shift, fs, ft, plan.s.perColumn,
+                          plan.t.perColumn);
       } else {
-        SampleSpan(row + lo, row + hi + 1, rows.data(), plan.shift, {fs, ft},
-                   {plan.s.perColumn, plan.t.perColumn});
+        SampleSpan(row + lo, row + hi + 1, rows.data(), plan.shift, {fs, ft}, {plan.s.perColumn, plan.t.perColumn});
       }
     }
     sRow += plan.s.perRow;
@@ -368,12 +360,11 @@ void DrawRowsFixed(Surface& dest, const Geometry& g, const SourceRect& src, int 
 // with room for one more addition.
 bool FitsInt64(const Geometry& g, const SourceRect& src, int destWidth, int rowFirst, int rowLast) {
   const Wide xCentre = std::max(Abs<Wide>(1 - 2 * g.x0), Abs<Wide>(2 * Wide{destWidth} - 1 - 2 * g.x0));
-  const Wide yCentre = std::max(Abs<Wide>(2 * Wide{rowFirst} + 1 - 2 * g.y0),
-                                Abs<Wide>(2 * Wide{rowLast} + 1 - 2 * g.y0));
+  const Wide yCentre =
+      std::max(Abs<Wide>(2 * Wide{rowFirst} + 1 - 2 * g.y0), Abs<Wide>(2 * Wide{rowLast} + 1 - 2 * g.y0));
   const Wide n = xCentre * (Abs(g.by) + Abs(g.ay)) + yCentre * (Abs(g.bx) + Abs(g.ax));
   const Wide w = src.width, h = src.height;
-  const Wide largest = std::max({4 * n + 2 * g.d, w * g.d, h * g.d, 2 * w * Abs(g.by) + g.d,
-                                 2 * h * Abs(g.ay) + g.d});
+  const Wide largest = std::max({4 * n + 2 * g.d, w * g.d, h * g.d, 2 * w * Abs(g.by) + g.d, 2 * h * Abs(g.ay) + g.d});
   return largest < (Wide{1} << 61);
 }
 
@@ -392,8 +383,8 @@ void Draw(Surface& dest, const Geometry& g, const SourceRect& src, int rowFirst,
 
 }  // namespace
 
-bool PlgBltSurface(Surface& dest, const POINT points[3], const Surface& source, int xSrc, int ySrc,
-                   int width, int height) {
+bool PlgBltSurface(Surface& dest, const POINT points[3], const Surface& source, int xSrc, int ySrc, int width,
+                   int height) {
   if (width <= 0 || height <= 0) return false;
 
   Geometry g{};

@@ -21,7 +21,7 @@ namespace image {
 // onto `dest`. Source pixels outside `source` read as CLR_INVALID, which does
 // not change the destination pixel. Returns false for a width or height that is
 // not positive.
-bool PlgBltSurface(Surface& dest, const POINT points[3], const Surface& source, int xSrc, int ySrc,
-                   int width, int height);
+bool PlgBltSurface(Surface& dest, const POINT points[3], const Surface& source, int xSrc, int ySrc, int width,
+                   int height);
 
 }  // namespace image

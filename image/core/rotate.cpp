@@ -15,11 +15,10 @@ constexpr float kQuarterTurn = 1.570795f;
 
 }  // namespace
 
-RotationPoints ComputeRotationPoints(float halfWidth, float halfHeight, std::int32_t xOffset,
-                                     std::int32_t yOffset, float angleDegrees) {
+RotationPoints ComputeRotationPoints(float halfWidth, float halfHeight, std::int32_t xOffset, std::int32_t yOffset,
+                                     float angleDegrees) {
   const float radians =
-      ToSingle((static_cast<double>(angleDegrees) / static_cast<double>(kHalfTurnDegrees)) *
-               static_cast<double>(kPi));
+      ToSingle((static_cast<double>(angleDegrees) / static_cast<double>(kHalfTurnDegrees)) * static_cast<double>(kPi));
   const double hw = halfWidth;
   const double hh = halfHeight;
   const double r = radians;

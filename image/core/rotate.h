@@ -17,7 +17,7 @@ using RotationPoints = std::array<POINT, 5>;
 // halfWidth and halfHeight are single-precision values (185.5 and 234 for a
 // 371 x 468 photo); angle in degrees, single precision, clockwise on screen.
 // Throws OverflowError where a value leaves the 32-bit range.
-RotationPoints ComputeRotationPoints(float halfWidth, float halfHeight, std::int32_t xOffset,
-                                     std::int32_t yOffset, float angleDegrees);
+RotationPoints ComputeRotationPoints(float halfWidth, float halfHeight, std::int32_t xOffset, std::int32_t yOffset,
+                                     float angleDegrees);
 
 }  // namespace image

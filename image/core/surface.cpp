@@ -20,8 +20,7 @@ Surface::Surface(int width, int height, COLORREF fill)
     : width_(width), height_(height), pixels_(PixelCount(width, height), FillPixel(fill)) {}
 
 // The allocator default-initialises the sized vector: the pixels stay unset.
-Surface::Surface(int width, int height, Unset)
-    : width_(width), height_(height), pixels_(PixelCount(width, height)) {}
+Surface::Surface(int width, int height, Unset) : width_(width), height_(height), pixels_(PixelCount(width, height)) {}
 
 Surface Surface::ForOverwrite(int width, int height) { return Surface(width, height, Unset{}); }
 

@@ -18,8 +18,7 @@ Surface Thumbnail(const Surface& picture, int maxSide) {
   // Source columns [columnStart[i], columnStart[i + 1]) make output column i.
   std::vector<int> columnStart(static_cast<std::size_t>(outWidth) + 1);
   for (int i = 0; i <= outWidth; ++i) {
-    columnStart[static_cast<std::size_t>(i)] =
-        static_cast<int>(static_cast<std::int64_t>(i) * width / outWidth);
+    columnStart[static_cast<std::size_t>(i)] = static_cast<int>(static_cast<std::int64_t>(i) * width / outWidth);
   }
   Surface out = Surface::ForOverwrite(outWidth, outHeight);
   std::vector<std::uint32_t> sums(static_cast<std::size_t>(outWidth) * 3);

@@ -49,18 +49,18 @@ TEST_P(RunTimeError, EndsTheProgramWithAReportAndStatusOne) {
   EXPECT_NE(outcome.stderrText.find(GetParam().report), std::string::npos) << outcome.stderrText;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, RunTimeError,
-    ::testing::Values(FaultCase{"panel-overflow", "Trelvik: run-time error 6: Overflow"},
-                      FaultCase{"checked-arithmetic", "Trelvik: run-time error 6: Overflow"},
-                      FaultCase{"bad-picture", "Trelvik: run-time error 481: Invalid picture"},
-                      FaultCase{"bad-picture-decoded-ahead", "Trelvik: run-time error 481: Invalid picture"}),
-    [](const ::testing::TestParamInfo<FaultCase>& param) {
-      std::string name = param.param.fault;
-      for (char& c : name) {
-        if (c == '-') c = '_';
-      }
-      return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Faults, RunTimeError,
+                         ::testing::Values(FaultCase{"panel-overflow", "Trelvik: run-time error 6: Overflow"},
+                                           FaultCase{"checked-arithmetic", "Trelvik: run-time error 6: Overflow"},
+                                           FaultCase{"bad-picture", "Trelvik: run-time error 481: Invalid picture"},
+                                           FaultCase{"bad-picture-decoded-ahead",
+                                                     "Trelvik: run-time error 481: Invalid picture"}),
+                         [](const ::testing::TestParamInfo<FaultCase>& param) {
+                           std::string name = param.param.fault;
+                           for (char& c : name) {
+                             if (c == '-') c = '_';
+                           }
+                           return name;
+                         });
 
 }  // namespace

@@ -118,7 +118,6 @@ TEST_P(DemoPictureIndex, OutsideZeroToFourIsOutOfRange) {
   EXPECT_THROW(assets::DemoPicture(GetParam()), std::out_of_range);
 }
 
-INSTANTIATE_TEST_SUITE_P(Invalid, DemoPictureIndex,
-                         testing::Values(-1, assets::kDemoPictureCount, INT_MIN, INT_MAX));
+INSTANTIATE_TEST_SUITE_P(Invalid, DemoPictureIndex, testing::Values(-1, assets::kDemoPictureCount, INT_MIN, INT_MAX));
 
 }  // namespace

@@ -36,7 +36,8 @@ class Embedding : public testing::TestWithParam<EmbeddedFile> {};
 // file or bytes lost or reordered in generation show up here.
 TEST_P(Embedding, HoldsTheFileByteForByte) {
   const EmbeddedFile& f = GetParam();
-  const std::vector<std::uint8_t> expected = image::testing::ReadBytes(std::filesystem::path(TRELVIK_ASSETS_DIR) / f.path);
+  const std::vector<std::uint8_t> expected =
+      image::testing::ReadBytes(std::filesystem::path(TRELVIK_ASSETS_DIR) / f.path);
   const assets::Bytes actual = f.bytes();
   ASSERT_FALSE(expected.empty());
   ASSERT_EQ(actual.size(), expected.size());
@@ -46,7 +47,9 @@ TEST_P(Embedding, HoldsTheFileByteForByte) {
 INSTANTIATE_TEST_SUITE_P(All, Embedding, testing::ValuesIn(kFiles),
                          [](const testing::TestParamInfo<EmbeddedFile>& param_info) {
                            std::string name = param_info.param.path;
-                           std::replace_if(name.begin(), name.end(), [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)) == 0; }, '_');
+                           std::replace_if(
+                               name.begin(), name.end(),
+                               [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)) == 0; }, '_');
                            return name;
                          });
 

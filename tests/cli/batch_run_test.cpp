@@ -1,11 +1,11 @@
 // The executable on whole batches: the output folder it makes, a disk that
 // fills up midway, a batch split into shards, and review pages of runs and
 // of their reports together.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -132,9 +132,8 @@ TEST_F(BatchRun, AWriteFailingMidwayFailsThatInputAloneAndLeavesNothingBehind) {
   image::Surface small = image::testing::CoordinatePhoto(40, 48);
   image::testing::WriteBytes(Path("small.png"), image::EncodePng(small));
   fs::create_directory(Path("out"));
-  const cli_test::CliRun run =
-      RunWithFileLimit({"large.png", "small.png", "-o", "out", "--modified", "--report", "r.json", "-j", "2"},
-                       folder_.Path(), 64 << 10);
+  const cli_test::CliRun run = RunWithFileLimit(
+      {"large.png", "small.png", "-o", "out", "--modified", "--report", "r.json", "-j", "2"}, folder_.Path(), 64 << 10);
   EXPECT_EQ(run.status, 1) << run.err;
   const std::vector<std::string> errors = run.ErrorLines();
   ASSERT_EQ(errors.size(), 1u) << run.err;

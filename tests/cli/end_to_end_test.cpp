@@ -22,8 +22,8 @@ using image::testing::ReadText;
 class Batch : public testing::Test {
  protected:
   void SetUp() override {
-    for (const char* name : {"astronaut.png", "chelsea.png", "camera.png", "corrupt.jpg", "truncated.jpg",
-                             "text_named.jpg"}) {
+    for (const char* name :
+         {"astronaut.png", "chelsea.png", "camera.png", "corrupt.jpg", "truncated.jpg", "text_named.jpg"}) {
       fs::copy_file(image::testing::PhotoDir() / name, folder_.Path() / name);
     }
     fs::create_directory(folder_.Path() / "out");
@@ -33,8 +33,8 @@ class Batch : public testing::Test {
 
   // The three photos, the three damaged files and a missing path.
   cli_test::CliRun RunBatch(std::vector<std::string> extra = {}) {
-    std::vector<std::string> args{"astronaut.png", "chelsea.png", "camera.png", "corrupt.jpg",
-                                  "truncated.jpg", "text_named.jpg", "missing.jpg", "-o", "out"};
+    std::vector<std::string> args{"astronaut.png",  "chelsea.png", "camera.png", "corrupt.jpg", "truncated.jpg",
+                                  "text_named.jpg", "missing.jpg", "-o",         "out"};
     args.insert(args.end(), extra.begin(), extra.end());
     return cli_test::RunCli(args, folder_.Path());
   }
@@ -114,7 +114,8 @@ TEST_F(Batch, NothingIsOverwrittenWithoutForce) {
 
 TEST_F(Batch, ReportNeverReplacesAnInputOrAnOutput) {
   const std::string photo = ReadText(Path("chelsea.png"));
-  const cli_test::CliRun overInput = cli_test::RunCli({"chelsea.png", "--report", "chelsea.png", "--force"}, folder_.Path());
+  const cli_test::CliRun overInput =
+      cli_test::RunCli({"chelsea.png", "--report", "chelsea.png", "--force"}, folder_.Path());
   EXPECT_EQ(overInput.status, 2);
   EXPECT_NE(overInput.err.find("report chelsea.png would overwrite an input"), std::string::npos) << overInput.err;
   EXPECT_EQ(ReadText(Path("chelsea.png")), photo);

@@ -5,14 +5,14 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
-#include <numbers>
 #include <iterator>
+#include <numbers>
 
 #include "image/codecs/decode_image.h"
 #include "image/codecs/png_codec.h"
+#include "tests/cli/run_cli.h"
 #include "tests/support/files.h"
 #include "tests/support/photos.h"
-#include "tests/cli/run_cli.h"
 
 namespace {
 
@@ -29,10 +29,9 @@ TEST(FacesEndToEnd, MixedBatchReportsFacesOverlaysAndTheNoFaceNote) {
   for (const char* name : {"astronaut.png", "vice-president-portrait.jpg", "chelsea.png"}) {
     fs::copy_file(image::testing::PhotoDir() / name, folder.Path() / name);
   }
-  const cli_test::CliRun run = cli_test::RunCli(
-      {"--auto", "--overlay", "--side", "left", "--report", "r.json", "-j", "2", "astronaut.png",
-       "vice-president-portrait.jpg", "chelsea.png"},
-      folder.Path());
+  const cli_test::CliRun run = cli_test::RunCli({"--auto", "--overlay", "--side", "left", "--report", "r.json", "-j",
+                                                 "2", "astronaut.png", "vice-president-portrait.jpg", "chelsea.png"},
+                                                folder.Path());
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(Count(run.err, "note: chelsea.png: no face found; axis from the whole photo\n"), 1u) << run.err;
   EXPECT_EQ(Count(run.err, "note: "), 1u) << run.err;

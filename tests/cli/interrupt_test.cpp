@@ -100,8 +100,14 @@ TEST_P(StoppedExecutable, ExitsWith128PlusTheSignal) {
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  std::vector<std::string> argvText{TRELVIK_CLI_BINARY, "--auto", "--fill", "-j", "1", "-o",
-                                    (scratch.Path() / "out").string(), (scratch.Path() / "in").string()};
+  std::vector<std::string> argvText{TRELVIK_CLI_BINARY,
+                                    "--auto",
+                                    "--fill",
+                                    "-j",
+                                    "1",
+                                    "-o",
+                                    (scratch.Path() / "out").string(),
+                                    (scratch.Path() / "in").string()};
   std::vector<char*> argv;
   for (std::string& arg : argvText) argv.push_back(arg.data());
   argv.push_back(nullptr);

@@ -35,9 +35,10 @@ TEST(Options, DefaultsWithOnlyAnInput) {
 }
 
 TEST(Options, EveryOptionTakesItsValue) {
-  const cli::Options o = Parsed({"a.jpg", "-o", "out", "--rotate", "-12.5", "--slide", "-40", "--side", "LEFT",
-                                 "--fill", "--modified", "--auto", "--ext", "JPG", "-q", "75", "-j", "3",
-                                 "--report", "r.json", "--max-megapixels", "0.5", "--force", "b.png"});
+  const cli::Options o = Parsed({"a.jpg",  "-o",      "out",    "--rotate",   "-12.5",    "--slide", "-40",
+                                 "--side", "LEFT",    "--fill", "--modified", "--auto",   "--ext",   "JPG",
+                                 "-q",     "75",      "-j",     "3",          "--report", "r.json",  "--max-megapixels",
+                                 "0.5",    "--force", "b.png"});
   EXPECT_EQ(o.inputs, (Args{"a.jpg", "b.png"}));
   EXPECT_EQ(o.outputDir, "out");
   EXPECT_EQ(o.rotate, -12.5);
@@ -53,9 +54,7 @@ TEST(Options, EveryOptionTakesItsValue) {
   EXPECT_EQ(o.MaxPixels(), 500'000u);
 }
 
-TEST(Options, NoCoresReportedMeansOneJob) {
-  EXPECT_EQ(cli::ParseCommandLine({"a.jpg"}, 0).options->jobs, 1);
-}
+TEST(Options, NoCoresReportedMeansOneJob) { EXPECT_EQ(cli::ParseCommandLine({"a.jpg"}, 0).options->jobs, 1); }
 
 struct UsageErrorCase {
   const char* name;
@@ -97,10 +96,10 @@ TEST(Options, HelpShowsEveryOptionWithItsDefault) {
   const cli::ParseOutcome outcome = cli::ParseCommandLine({"--help"}, 2);
   EXPECT_FALSE(outcome.options.has_value());
   EXPECT_EQ(outcome.exitCode, 0);
-  for (const char* shown : {"--rotate DEG", "=0", "--slide PX=0", "--side SIDE=both", "--fill", "(default: off)",
-                            "--modified", "--auto", "--ext EXT=png", "--quality N=90", "--jobs N",
-                            "(default: all cores, here 2)", "--report FILE.json", "--max-megapixels MP=100",
-                            "--force", "--output-dir DIR", "(default: beside each input)", "--version"}) {
+  for (const char* shown :
+       {"--rotate DEG", "=0", "--slide PX=0", "--side SIDE=both", "--fill", "(default: off)", "--modified", "--auto",
+        "--ext EXT=png", "--quality N=90", "--jobs N", "(default: all cores, here 2)", "--report FILE.json",
+        "--max-megapixels MP=100", "--force", "--output-dir DIR", "(default: beside each input)", "--version"}) {
     EXPECT_NE(outcome.out.find(shown), std::string::npos) << shown << "\n" << outcome.out;
   }
 }

@@ -9,10 +9,10 @@
 #include "image/codecs/decode_image.h"
 #include "image/codecs/jpeg_encode.h"
 #include "image/codecs/png_codec.h"
-#include "tests/support/files.h"
-#include "tests/support/photos.h"
-#include "tests/support/photo_metadata_builders.h"
 #include "tests/cli/run_cli.h"
+#include "tests/support/files.h"
+#include "tests/support/photo_metadata_builders.h"
+#include "tests/support/photos.h"
 
 namespace {
 
@@ -32,9 +32,9 @@ TEST(PhotosAsStored, EightOrientationsOfOnePhotoGiveTheSameUprightOutputs) {
   std::vector<std::string> args{"-o", "out", "--modified"};
   for (int value = 1; value <= 8; ++value) {
     const std::string name = "photo" + std::to_string(value) + ".png";
-    image::testing::WriteBytes(folder.Path() / name,
-                         image::testing::WithExifChunk(image::EncodePng(image::testing::StoredAs(upright, value)),
-                                                 image::testing::ExifWithOrientation(value, value % 2 == 1)));
+    image::testing::WriteBytes(folder.Path() / name, image::testing::WithExifChunk(
+                                                         image::EncodePng(image::testing::StoredAs(upright, value)),
+                                                         image::testing::ExifWithOrientation(value, value % 2 == 1)));
     args.push_back(name);
   }
   const cli_test::CliRun run = cli_test::RunCli(args, folder.Path());
@@ -57,9 +57,9 @@ TEST(PhotosAsStored, ASidewaysJpegWithAProfileComesOutUprightWithTheProfile) {
   ASSERT_FALSE(original.iccProfile.empty());
   // Stored turned left with the tag to turn it right for viewing, as a phone held sideways does.
   const image::Surface small = image::testing::CoordinatePhoto(40, 24);
-  const Bytes sideways = image::testing::WithExifSegment(
-      image::EncodeJpeg(image::testing::StoredAs(small, 6), 95, original.iccProfile),
-      image::testing::ExifWithOrientation(6, false));
+  const Bytes sideways =
+      image::testing::WithExifSegment(image::EncodeJpeg(image::testing::StoredAs(small, 6), 95, original.iccProfile),
+                                      image::testing::ExifWithOrientation(6, false));
   image::testing::WriteBytes(folder.Path() / "phone.jpg", sideways);
   for (const char* ext : {"jpg", "png"}) {
     const cli_test::CliRun run = cli_test::RunCli({"phone.jpg", "--ext", ext, "--force"}, folder.Path());

@@ -34,8 +34,8 @@ struct WindowCase {
 
 std::string Describe(const WindowCase& c) {
   std::ostringstream out;
-  out << "angle " << c.angle << ", slide " << c.slide << ", side "
-      << (c.side == image::Side::Left ? "LEFT" : "RIGHT") << ", fill " << (c.fill ? "on" : "off");
+  out << "angle " << c.angle << ", slide " << c.slide << ", side " << (c.side == image::Side::Left ? "LEFT" : "RIGHT")
+      << ", fill " << (c.fill ? "on" : "off");
   return out.str();
 }
 
@@ -63,12 +63,10 @@ void ExpectWindowPictures(const image::Surface& photo, const WindowCase& c) {
 }
 
 const WindowCase kBuiltInCases[] = {
-    {0, 0, image::Side::Right, false},    {0, 0, image::Side::Left, true},
-    {0, 25, image::Side::Left, false},    {0, -100, image::Side::Right, true},
-    {1, 0, image::Side::Right, true},     {30, 0, image::Side::Left, false},
-    {90, 0, image::Side::Right, false},   {-90, 0, image::Side::Left, true},
-    {180, 0, image::Side::Left, false},   {-180, 100, image::Side::Right, true},
-    {-4, 7, image::Side::Left, true},     {13, -61, image::Side::Right, false},
+    {0, 0, image::Side::Right, false},     {0, 0, image::Side::Left, true},   {0, 25, image::Side::Left, false},
+    {0, -100, image::Side::Right, true},   {1, 0, image::Side::Right, true},  {30, 0, image::Side::Left, false},
+    {90, 0, image::Side::Right, false},    {-90, 0, image::Side::Left, true}, {180, 0, image::Side::Left, false},
+    {-180, 100, image::Side::Right, true}, {-4, 7, image::Side::Left, true},  {13, -61, image::Side::Right, false},
 };
 
 TEST(WindowPipeline, BuiltInPhotoComesOutAsTheWindowDrawsIt) {

@@ -14,9 +14,9 @@ TEST(JsonString, EscapesWhatJsonRequires) {
       {"plain.jpg", "\"plain.jpg\""},
       {"say \"hi\"\\", "\"say \\\"hi\\\"\\\\\""},
       {"tab\there\nnew", "\"tab\\u0009here\\u000anew\""},
-      {"caf\xC3\xA9.jpg", "\"caf\xC3\xA9.jpg\""},            // valid UTF-8 stays
-      {"bad\xFF.jpg", "\"bad\xEF\xBF\xBD.jpg\""},            // a stray byte
-      {"cut\xE2\x82", "\"cut\xEF\xBF\xBD\xEF\xBF\xBD\""},    // a sequence cut short
+      {"caf\xC3\xA9.jpg", "\"caf\xC3\xA9.jpg\""},                    // valid UTF-8 stays
+      {"bad\xFF.jpg", "\"bad\xEF\xBF\xBD.jpg\""},                    // a stray byte
+      {"cut\xE2\x82", "\"cut\xEF\xBF\xBD\xEF\xBF\xBD\""},            // a sequence cut short
       {"\xED\xA0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},  // a surrogate
   };
   for (const Case& c : cases) EXPECT_EQ(cli::JsonString(c.text), c.json) << c.text;

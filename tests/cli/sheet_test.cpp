@@ -34,8 +34,8 @@ TEST(ParseJson, ReadsBackWhatTheReportWrites) {
 }
 
 TEST(ParseJson, RefusesWhatIsNotJson) {
-  for (const char* text : {"", "{", "[1,]", "{\"a\" 1}", "01", "1.", "-", "\"tab\there\"", "\"\\x\"", "nul",
-                           "[1] 2", "{\"records\": [", "\"\\u12\""}) {
+  for (const char* text : {"", "{", "[1,]", "{\"a\" 1}", "01", "1.", "-", "\"tab\there\"", "\"\\x\"", "nul", "[1] 2",
+                           "{\"records\": [", "\"\\u12\""}) {
     EXPECT_THROW(cli::ParseJson(text), cli::JsonError) << text;
   }
   EXPECT_THROW(cli::ParseJson(std::string(100000, '[')), cli::JsonError);

@@ -13,9 +13,7 @@ int Byte(std::span<const std::uint8_t> data, std::size_t at) {
   return data[at];
 }
 
-int Word(std::span<const std::uint8_t> data, std::size_t at) {
-  return Byte(data, at) << 8 | Byte(data, at + 1);
-}
+int Word(std::span<const std::uint8_t> data, std::size_t at) { return Byte(data, at) << 8 | Byte(data, at + 1); }
 
 }  // namespace
 

@@ -20,12 +20,12 @@ struct JfifHeader {
   int density_units = 0;  // 1 = dots per inch
   int x_density = 0;
   int y_density = 0;
-  int frame_marker = 0;  // 0xC0 baseline, 0xC2 progressive
+  int frame_marker = 0;          // 0xC0 baseline, 0xC2 progressive
   std::size_t frame_offset = 0;  // of the frame marker's 0xFF
   int precision = 0;
   int width = 0;
   int height = 0;
-  std::vector<Sampling> sampling;  // one per component
+  std::vector<Sampling> sampling;    // one per component
   std::size_t scan_data_offset = 0;  // first byte after the first scan header
 };
 

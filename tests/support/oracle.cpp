@@ -21,8 +21,7 @@ PictureSize PictureSizeOf(const Surface& picture) {
           PixelsFromHiMetric(PixelsToHiMetric(picture.Height()))};
 }
 
-RotationPoints PointsFor(const PictureSize& size, std::int32_t xOffset, std::int32_t yOffset,
-                         float angle) {
+RotationPoints PointsFor(const PictureSize& size, std::int32_t xOffset, std::int32_t yOffset, float angle) {
   const float halfWidth = ToSingle(size.width / 2.0);
   const float halfHeight = ToSingle(size.height / 2.0);
   return ComputeRotationPoints(halfWidth, halfHeight, xOffset, yOffset, angle);
@@ -47,8 +46,7 @@ void MirrorHalfLiteral(Gdi& gdi, HDC pic1, HDC pic2, std::int32_t picWidth, std:
   if (copy == "LEFT") {
     ForTo(1, picHeight, [&](std::int32_t y) { ForTo(1, m, [&](std::int32_t x) { column(x, y); }); });
   } else if (copy == "RIGHT") {
-    ForTo(1, picHeight,
-          [&](std::int32_t y) { ForTo(m, picWidth, [&](std::int32_t x) { column(x, y); }); });
+    ForTo(1, picHeight, [&](std::int32_t y) { ForTo(m, picWidth, [&](std::int32_t x) { column(x, y); }); });
   }
 }
 
@@ -82,8 +80,8 @@ void FillBackgroundLiteral(Gdi& gdi, HDC pic2, std::int32_t picWidth, std::int32
   });
 }
 
-BOOL RotatePictureLiteral(Gdi& gdi, HDC dest, std::int32_t xOffset, std::int32_t yOffset,
-                          float angle, Surface* picture, PictureSize& size) {
+BOOL RotatePictureLiteral(Gdi& gdi, HDC dest, std::int32_t xOffset, std::int32_t yOffset, float angle, Surface* picture,
+                          PictureSize& size) {
   BOOL result = 0;
   if (picture == nullptr) return 0;
   size = PictureSizeOf(*picture);
@@ -103,8 +101,7 @@ BOOL RotatePictureLiteral(Gdi& gdi, HDC dest, std::int32_t xOffset, std::int32_t
   return result;
 }
 
-BOOL RenderUpdateLiteral(Surface* photo, Surface& pic1, Surface& pic2, const UpdateInputs& inputs,
-                         PictureSize& size) {
+BOOL RenderUpdateLiteral(Surface* photo, Surface& pic1, Surface& pic2, const UpdateInputs& inputs, PictureSize& size) {
   Gdi gdi;
   const HDC dc1 = gdi.CreateSurfaceDC(pic1);
   const HDC dc2 = gdi.CreateSurfaceDC(pic2);
@@ -116,8 +113,8 @@ BOOL RenderUpdateLiteral(Surface* photo, Surface& pic1, Surface& pic2, const Upd
   return drawn;
 }
 
-BOOL RenderUpdateFast(const Surface* photo, Surface& pic1, Surface& pic2,
-                      const UpdateInputs& inputs, PictureSize& size) {
+BOOL RenderUpdateFast(const Surface* photo, Surface& pic1, Surface& pic2, const UpdateInputs& inputs,
+                      PictureSize& size) {
   PhotoInMemory stages(photo);
   const UpdateSettings settings{inputs.angle, inputs.slide, SideNamed(inputs.side), inputs.fill};
   return RunUpdate(stages, pic1, pic2, settings, size);

@@ -26,8 +26,8 @@ std::int32_t PixelsFromHiMetric(std::int32_t hiMetric);
 // The rotate-and-slide drawing through handles: size via HiMetric, points,
 // memory context with the picture's bitmap selected, blit, clean-up.
 // `picture` nullptr stands for an empty picture. Returns the blit's result.
-BOOL RotatePictureLiteral(Gdi& gdi, HDC dest, std::int32_t xOffset, std::int32_t yOffset,
-                          float angle, Surface* picture, PictureSize& size);
+BOOL RotatePictureLiteral(Gdi& gdi, HDC dest, std::int32_t xOffset, std::int32_t yOffset, float angle, Surface* picture,
+                          PictureSize& size);
 
 // The inputs one update reads.
 struct UpdateInputs {
@@ -40,11 +40,10 @@ struct UpdateInputs {
 // One whole update on the given surfaces: Cls Pic1 and draw the photo, Cls
 // Pic2 and mirror, then fill when asked. `photo` nullptr is an empty picture.
 // Returns what RotatePicture returned.
-BOOL RenderUpdateLiteral(Surface* photo, Surface& pic1, Surface& pic2, const UpdateInputs& inputs,
-                         PictureSize& size);
+BOOL RenderUpdateLiteral(Surface* photo, Surface& pic1, Surface& pic2, const UpdateInputs& inputs, PictureSize& size);
 // The same inputs through the update every program runs (RunUpdate), for
 // comparison with the literal version.
-BOOL RenderUpdateFast(const Surface* photo, Surface& pic1, Surface& pic2,
-                      const UpdateInputs& inputs, PictureSize& size);
+BOOL RenderUpdateFast(const Surface* photo, Surface& pic1, Surface& pic2, const UpdateInputs& inputs,
+                      PictureSize& size);
 
 }  // namespace image::oracle

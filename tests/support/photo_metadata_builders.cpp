@@ -100,12 +100,27 @@ image::Surface OrientLiterally(const image::Surface& stored, int value) {
       int sx = x, sy = y;
       switch (value) {
         case 2: sx = w - 1 - x; break;
-        case 3: sx = w - 1 - x; sy = h - 1 - y; break;
+        case 3:
+          sx = w - 1 - x;
+          sy = h - 1 - y;
+          break;
         case 4: sy = h - 1 - y; break;
-        case 5: sx = y; sy = x; break;
-        case 6: sx = y; sy = h - 1 - x; break;  // the top row was the left column, read upwards
-        case 7: sx = w - 1 - y; sy = h - 1 - x; break;
-        case 8: sx = w - 1 - y; sy = x; break;  // the top row was the right column, read downwards
+        case 5:
+          sx = y;
+          sy = x;
+          break;
+        case 6:
+          sx = y;
+          sy = h - 1 - x;
+          break;  // the top row was the left column, read upwards
+        case 7:
+          sx = w - 1 - y;
+          sy = h - 1 - x;
+          break;
+        case 8:
+          sx = w - 1 - y;
+          sy = x;
+          break;  // the top row was the right column, read downwards
         default: break;
       }
       upright.SetPixel(x, y, stored.GetPixel(sx, sy));
@@ -126,7 +141,8 @@ Bytes CmykJpeg(const image::Surface& picture, InkForm form) {
   for (int y = 0; y < picture.Height(); ++y) {
     for (std::size_t x = 0; x < width; ++x) {
       const image::Pixel p = picture.Row(y)[x];
-      const int rgb[3] = {static_cast<int>(p >> 16 & 0xFF), static_cast<int>(p >> 8 & 0xFF), static_cast<int>(p & 0xFF)};
+      const int rgb[3] = {static_cast<int>(p >> 16 & 0xFF), static_cast<int>(p >> 8 & 0xFF),
+                          static_cast<int>(p & 0xFF)};
       const int brightest = std::max({rgb[0], rgb[1], rgb[2]});
       std::uint8_t* out = &inks[(static_cast<std::size_t>(y) * width + x) * 4];
       for (int c = 0; c < 3; ++c) {

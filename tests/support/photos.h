@@ -20,9 +20,9 @@ Surface CoordinatePhoto(int width, int height);
 
 // What kind of content a random photo has.
 struct NoiseOptions {
-  double whiteShare = 0.1;      // single pure-white pixels
+  double whiteShare = 0.1;       // single pure-white pixels
   double nearWhiteShare = 0.05;  // 0x00FEFFFF, 0x00FFFFFE and the like
-  double whiteRunShare = 0.3;   // rows that carry a white run
+  double whiteRunShare = 0.3;    // rows that carry a white run
 };
 
 // Random colours with white pixels, near-white pixels and white runs.

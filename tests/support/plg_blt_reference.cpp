@@ -24,8 +24,8 @@ Wide Floor(Fraction f) {
 
 }  // namespace
 
-bool PlgBltReference(Surface& dest, const POINT points[3], const Surface& source, int xSrc,
-                     int ySrc, int width, int height) {
+bool PlgBltReference(Surface& dest, const POINT points[3], const Surface& source, int xSrc, int ySrc, int width,
+                     int height) {
   if (width <= 0 || height <= 0) return false;
   const Wide x0 = points[0].x, y0 = points[0].y;
   const Wide ax = Wide{points[1].x} - x0, ay = Wide{points[1].y} - y0;

@@ -7,7 +7,7 @@
 
 namespace image::testing {
 
-bool PlgBltReference(Surface& dest, const POINT points[3], const Surface& source, int xSrc,
-                     int ySrc, int width, int height);
+bool PlgBltReference(Surface& dest, const POINT points[3], const Surface& source, int xSrc, int ySrc, int width,
+                     int height);
 
 }  // namespace image::testing

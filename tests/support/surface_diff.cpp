@@ -45,14 +45,12 @@ std::string DescribeMismatch(const Surface& expected, const Surface& actual) {
   const std::optional<PixelPosition> at = FirstMismatch(expected, actual);
   if (!at) return {};
   if (at->x < 0) {
-    return "size " + std::to_string(actual.Width()) + "x" + std::to_string(actual.Height()) +
-           ", expected " + std::to_string(expected.Width()) + "x" +
-           std::to_string(expected.Height());
+    return "size " + std::to_string(actual.Width()) + "x" + std::to_string(actual.Height()) + ", expected " +
+           std::to_string(expected.Width()) + "x" + std::to_string(expected.Height());
   }
   return "first mismatch at (" + std::to_string(at->x) + ", " + std::to_string(at->y) +
-         "): " + Hex(actual.GetPixel(at->x, at->y)) + ", expected " +
-         Hex(expected.GetPixel(at->x, at->y)) + "\n  expected around it (x " +
-         std::to_string(at->x - 1) + ".." + std::to_string(at->x + 1) + "):\n" +
+         "): " + Hex(actual.GetPixel(at->x, at->y)) + ", expected " + Hex(expected.GetPixel(at->x, at->y)) +
+         "\n  expected around it (x " + std::to_string(at->x - 1) + ".." + std::to_string(at->x + 1) + "):\n" +
          Neighbourhood(expected, *at) + "  actual:\n" + Neighbourhood(actual, *at);
 }
 

@@ -38,14 +38,31 @@ class TestForm : public toolkit::Form {
 
  protected:
   void Design() override {
-    box.Create(*this, {.rect = {150, 150, 3000, 3000}, .tabIndex = 0, .backColor = image::kWhite,
-                       .border = toolkit::Border::Sunken, .scaleMode = toolkit::ScaleMode::Pixels, .autoRedraw = true});
-    caption.Create(box, {.rect = {150, 150, 1500, 450}, .tabIndex = 9, .caption = "label on the box",
-                         .alignment = toolkit::Alignment::Centre, .transparent = true, .font = {"Tahoma", 8.25, 700}});
-    frame.Create(*this, {.rect = {3300, 150, 5000, 3000}, .tabIndex = 1, .caption = "Frame", .backColor = 0x00A0A8A8,
-                         .foreColor = 0x000040C0, .font = {"Tahoma", 9, 700}});
-    bar.Create(frame, {.rect = {150, 450, 3000, 375}, .tabIndex = 3, .min = -100, .max = 100, .smallChange = 1,
-                       .largeChange = 10, .value = 0});
+    box.Create(*this, {.rect = {150, 150, 3000, 3000},
+                       .tabIndex = 0,
+                       .backColor = image::kWhite,
+                       .border = toolkit::Border::Sunken,
+                       .scaleMode = toolkit::ScaleMode::Pixels,
+                       .autoRedraw = true});
+    caption.Create(box, {.rect = {150, 150, 1500, 450},
+                         .tabIndex = 9,
+                         .caption = "label on the box",
+                         .alignment = toolkit::Alignment::Centre,
+                         .transparent = true,
+                         .font = {"Tahoma", 8.25, 700}});
+    frame.Create(*this, {.rect = {3300, 150, 5000, 3000},
+                         .tabIndex = 1,
+                         .caption = "Frame",
+                         .backColor = 0x00A0A8A8,
+                         .foreColor = 0x000040C0,
+                         .font = {"Tahoma", 9, 700}});
+    bar.Create(frame, {.rect = {150, 450, 3000, 375},
+                       .tabIndex = 3,
+                       .min = -100,
+                       .max = 100,
+                       .smallChange = 1,
+                       .largeChange = 10,
+                       .value = 0});
     text.Create(frame, {.rect = {150, 1050, 600, 285}, .tabIndex = 2, .text = "Text1", .centred = true});
     check.Create(frame, {.rect = {150, 1500, 1200, 375}, .tabIndex = 4, .caption = "Check", .backColor = 0x00808080});
     button.Create(frame, {.rect = {150, 2100, 900, 375}, .tabIndex = 5, .caption = "Reset"});

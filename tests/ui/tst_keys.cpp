@@ -21,8 +21,8 @@ struct MainState {
   bool operator==(const MainState&) const = default;
 
   static MainState Of(FrmMain& f) {
-    return {f.Pic1.Surface(), f.Pic2.Surface(), f.txtRotateValue.Text(), f.txtSlideValue.Text(), f.strSide,
-            f.HScrollRotate.Value(), f.HScrollSlide.Value(), f.chkBGFill.Value(), f.Pic3.Left()};
+    return {f.Pic1.Surface(),        f.Pic2.Surface(),       f.txtRotateValue.Text(), f.txtSlideValue.Text(), f.strSide,
+            f.HScrollRotate.Value(), f.HScrollSlide.Value(), f.chkBGFill.Value(),     f.Pic3.Left()};
   }
 };
 

@@ -27,8 +27,8 @@ class FrmMainTest : public QObject {
   FrmMain& Load(int width, int height) {
     fake.screenWidth = width;
     fake.screenHeight = height;
-    form = std::make_unique<FrmMain>(FrmMain::Actions{.SwitchToDemo = [this] { ++switches; },
-                                                      .ExitApplication = [this] { ++exits; }});
+    form = std::make_unique<FrmMain>(
+        FrmMain::Actions{.SwitchToDemo = [this] { ++switches; }, .ExitApplication = [this] { ++exits; }});
     panelPositions.clear();
     fake.onBusy = [this] { panelPositions.push_back(form->Pic3.Left()); };
     form->Hide();
@@ -102,8 +102,8 @@ class FrmMainTest : public QObject {
     if (control == "window") {
       actual = name == "Width" ? f.Width() : f.Height();
     } else {
-      toolkit::Control* controls[] = {&f.lblTrelvik, &f.Pic0, &f.Pic1, &f.Pic2, &f.Pic3,
-                                      &f.lblOrig, &f.lblFinal, &f.fraControls};
+      toolkit::Control* controls[] = {&f.lblTrelvik, &f.Pic0,    &f.Pic1,     &f.Pic2,
+                                      &f.Pic3,       &f.lblOrig, &f.lblFinal, &f.fraControls};
       for (toolkit::Control* c : controls) {
         if (QString::fromStdString(c->Name()) == control) actual = c->GetProperty(name);
       }
@@ -219,12 +219,12 @@ class FrmMainTest : public QObject {
     fake.onBusy = [&] {
       if (!posted) {
         // A click on the rotate track arrives while the panel moves.
-        QCoreApplication::postEvent(bar, new QMouseEvent(QEvent::MouseButtonPress, QPointF(track),
-                                                         bar->mapToGlobal(QPointF(track)), Qt::LeftButton,
-                                                         Qt::LeftButton, Qt::NoModifier));
-        QCoreApplication::postEvent(bar, new QMouseEvent(QEvent::MouseButtonRelease, QPointF(track),
-                                                         bar->mapToGlobal(QPointF(track)), Qt::LeftButton,
-                                                         Qt::NoButton, Qt::NoModifier));
+        QCoreApplication::postEvent(
+            bar, new QMouseEvent(QEvent::MouseButtonPress, QPointF(track), bar->mapToGlobal(QPointF(track)),
+                                 Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+        QCoreApplication::postEvent(
+            bar, new QMouseEvent(QEvent::MouseButtonRelease, QPointF(track), bar->mapToGlobal(QPointF(track)),
+                                 Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
         posted = true;
       }
       valuesDuringSlide.push_back(f.HScrollRotate.Value());

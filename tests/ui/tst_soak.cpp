@@ -66,7 +66,7 @@ class SoakTest : public QObject {
   image::Surface photo;
   long updatesChecked = 0;
   long literalChecks = 0;
-  image::Surface pic1{371, 468};      // the literal drawing, reused between checks
+  image::Surface pic1{371, 468};  // the literal drawing, reused between checks
   image::Surface expected{371, 468};
 
   FrmMain& frmMain() { return program->frmMain(); }
@@ -168,8 +168,7 @@ class SoakTest : public QObject {
       DragThumb(b, dx == 0 ? 1 : dx);
     } else if (pick < 50) {
       QScrollBar* b = RandomBar(bar);
-      const Qt::Key keys[] = {Qt::Key_Left, Qt::Key_Right, Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Home,
-                              Qt::Key_End};
+      const Qt::Key keys[] = {Qt::Key_Left, Qt::Key_Right, Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Home, Qt::Key_End};
       const Qt::Key key = keys[Uniform(0, 5)];
       action = bar + " key " + std::to_string(int(key));
       b->setFocus();
@@ -249,11 +248,11 @@ class SoakTest : public QObject {
       if (actionIndex == 1000) residentAfterWarmUp = ResidentKiB();
     }
     const long residentAtEnd = ResidentKiB();
-    qInfo("soak: seed %llu, %llu actions, %ld updates checked (%ld against the literal procedures), "
-          "%lld simulated s, peak slideshow depth %d, resident %ld KiB after 1000 actions, %ld KiB at the end",
-          static_cast<unsigned long long>(seed), static_cast<unsigned long long>(actions), updatesChecked,
-          literalChecks, static_cast<long long>(fake.nowMs / 1000), fake.deepestSleep + 1, residentAfterWarmUp,
-          residentAtEnd);
+    qInfo(
+        "soak: seed %llu, %llu actions, %ld updates checked (%ld against the literal procedures), "
+        "%lld simulated s, peak slideshow depth %d, resident %ld KiB after 1000 actions, %ld KiB at the end",
+        static_cast<unsigned long long>(seed), static_cast<unsigned long long>(actions), updatesChecked, literalChecks,
+        static_cast<long long>(fake.nowMs / 1000), fake.deepestSleep + 1, residentAfterWarmUp, residentAtEnd);
     // The address sanitizer keeps freed memory in quarantine; growth there says
     // nothing about the program.
     if (!kUnderAddressSanitizer && actions >= 1000) QVERIFY(residentAtEnd - residentAfterWarmUp <= 2048);

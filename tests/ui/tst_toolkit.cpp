@@ -10,8 +10,8 @@
 #include <QTest>
 #include <memory>
 
-#include "fake_services.h"
 #include "assets/assets.h"
+#include "fake_services.h"
 #include "image/codecs/jpeg_decode.h"
 #include "image/core/numeric.h"
 #include "input.h"

@@ -9,18 +9,21 @@
 FrmDemo::FrmDemo(Actions actions)
     : Form("Trelvik - Demo", toolkit::SystemColor(toolkit::kColorButtonFace), {0, 0, 10650, 8055}),
       actions_(std::move(actions)),
-      slideshow_(static_cast<int>(DemoPic.size()),
-                 {.visible = [this] { return Visible(); },
-                  .showOnly = [this](int index) { ShowOnly(index); },
-                  .sleep = [](int ms) { toolkit::App().Sleep(ms); },
-                  .pump = [] { toolkit::App().DoEvents(); }}) {}
+      slideshow_(static_cast<int>(DemoPic.size()), {.visible = [this] { return Visible(); },
+                                                    .showOnly = [this](int index) { ShowOnly(index); },
+                                                    .sleep = [](int ms) { toolkit::App().Sleep(ms); },
+                                                    .pump = [] { toolkit::App().DoEvents(); }}) {}
 
 void FrmDemo::Design() {
   // Created bottom first, so DemoPic(4) ends on top.
   for (int i = 0; i < assets::kDemoPictureCount; ++i) {
     toolkit::PictureBox& box = DemoPic[static_cast<std::size_t>(i)];
-    box.Create(*this, {.rect = {0, 0, 1, 1}, .tabIndex = i, .backColor = toolkit::SystemColor(toolkit::kColorButtonFace),
-                       .border = toolkit::Border::None, .scaleMode = toolkit::ScaleMode::Twips, .autoSize = true});
+    box.Create(*this, {.rect = {0, 0, 1, 1},
+                       .tabIndex = i,
+                       .backColor = toolkit::SystemColor(toolkit::kColorButtonFace),
+                       .border = toolkit::Border::None,
+                       .scaleMode = toolkit::ScaleMode::Twips,
+                       .autoSize = true});
     box.SetPicture(LoadPicture(assets::DemoPicture(i)));
   }
 }

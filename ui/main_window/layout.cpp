@@ -2,8 +2,8 @@
 // placed in proportion to it. Every right-hand side is worked out in double
 // precision from the single-precision properties and stored back in single
 // precision; nothing is made whole.
-#include "ui/toolkit/application.h"
 #include "ui/main_window/frm_main.h"
+#include "ui/toolkit/application.h"
 
 void FrmMain::Form_Load() {
   const toolkit::Application& app = toolkit::App();

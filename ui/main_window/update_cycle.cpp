@@ -56,8 +56,7 @@ std::int32_t FrmMain::RotatePicture(image::HDC destination, std::int32_t xOffset
   lngPicHeight = image::RoundToInt32(
       ScaleY(static_cast<float>(picture->Height()), toolkit::ScaleMode::HiMetric, toolkit::ScaleMode::Pixels));
   // Before the memory context exists, so that an overflow leaves none behind.
-  const image::RotationPoints points =
-      image::TurnCorners({lngPicWidth, lngPicHeight}, xOffset, yOffset, angle);
+  const image::RotationPoints points = image::TurnCorners({lngPicWidth, lngPicHeight}, xOffset, yOffset, angle);
 
   image::Gdi& gdi = Gdi();
   const image::HDC memoryDC = gdi.CreateCompatibleDC(0);

@@ -11,10 +11,10 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "ui/toolkit/runtime_error.h"
 #include "ui/toolkit/fonts.h"
 #include "ui/toolkit/key_preview.h"
 #include "ui/toolkit/look.h"
+#include "ui/toolkit/runtime_error.h"
 #include "ui/toolkit/twips.h"
 
 namespace toolkit {
@@ -54,9 +54,7 @@ class Application::QtApp : public QApplication {
 };
 
 Application::Application(int& argc, char** argv, ApplicationSetup setup)
-    : prefetch_(setup.decodeAhead),
-      title_(std::move(setup.title)),
-      services_(Services::Real()) {
+    : prefetch_(setup.decodeAhead), title_(std::move(setup.title)), services_(Services::Real()) {
   assert(gInstance == nullptr);
   gInstance = this;
   qt_ = std::make_unique<QtApp>(argc, argv, *this);
@@ -76,13 +74,9 @@ Application& Application::Instance() {
   return *gInstance;
 }
 
-float Application::ScreenWidth() const {
-  return static_cast<float>(services_.screenSize().width) * kTwipsPerPixel;
-}
+float Application::ScreenWidth() const { return static_cast<float>(services_.screenSize().width) * kTwipsPerPixel; }
 
-float Application::ScreenHeight() const {
-  return static_cast<float>(services_.screenSize().height) * kTwipsPerPixel;
-}
+float Application::ScreenHeight() const { return static_cast<float>(services_.screenSize().height) * kTwipsPerPixel; }
 
 void Application::Sleep(int milliseconds) {
   // What changed on the screen is painted before the thread blocks: a picture
@@ -116,9 +110,7 @@ void Application::End(int status) {
   throw ProcessEnded{status};
 }
 
-void Application::ReportFatal(const std::exception& error) {
-  ReportFatal(RunTimeErrorReport(error));
-}
+void Application::ReportFatal(const std::exception& error) { ReportFatal(RunTimeErrorReport(error)); }
 
 void Application::ReportFatal(const std::string& message) {
   std::cerr << title_ << ": " << message << std::endl;

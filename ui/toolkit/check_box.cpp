@@ -3,8 +3,8 @@
 #include <QCheckBox>
 
 #include "image/core/numeric.h"
-#include "ui/toolkit/runtime_error.h"
 #include "ui/toolkit/colors.h"
+#include "ui/toolkit/runtime_error.h"
 
 namespace toolkit {
 

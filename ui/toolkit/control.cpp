@@ -2,8 +2,8 @@
 
 #include <QWidget>
 
-#include "ui/toolkit/runtime_error.h"
 #include "ui/toolkit/form.h"
+#include "ui/toolkit/runtime_error.h"
 #include "ui/toolkit/twips.h"
 
 namespace toolkit {

@@ -4,7 +4,6 @@
 #include <QFontDatabase>
 #include <QStringList>
 
-
 #if defined(TRELVIK_HAVE_FONTCONFIG)
 #include <fontconfig/fontconfig.h>
 #endif

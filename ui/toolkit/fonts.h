@@ -27,7 +27,7 @@ void RegisterEmbeddedFonts(const std::vector<EmbeddedFont>& fonts);
 void PrepareFontConfiguration();
 
 struct FontSpec {
-  std::string name;  // empty: the application's default font
+  std::string name;    // empty: the application's default font
   double size = 8.25;  // points
   int weight = 400;    // 400 normal, 700 bold
 };

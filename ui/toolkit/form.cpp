@@ -218,8 +218,8 @@ float Scale(float value, ScaleMode from, ScaleMode to) {
   const double twips = from == ScaleMode::HiMetric
                            ? static_cast<double>(value) * image::kTwipsPerInch / image::kHiMetricPerInch
                            : static_cast<double>(value) * TwipsPerUnit(from);
-  const double result = to == ScaleMode::HiMetric ? twips * image::kHiMetricPerInch / image::kTwipsPerInch
-                                                  : twips / TwipsPerUnit(to);
+  const double result =
+      to == ScaleMode::HiMetric ? twips * image::kHiMetricPerInch / image::kTwipsPerInch : twips / TwipsPerUnit(to);
   return image::ToSingle(result);
 }
 }  // namespace

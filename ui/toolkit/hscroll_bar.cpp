@@ -33,7 +33,9 @@ void HScrollBar::Create(Container& parent, const Design& design) {
   Attach(parent, view, design.rect, design.tabIndex);
 }
 
-std::int16_t HScrollBar::Value() const { return static_cast<std::int16_t>(static_cast<QScrollBar*>(Widget())->value()); }
+std::int16_t HScrollBar::Value() const {
+  return static_cast<std::int16_t>(static_cast<QScrollBar*>(Widget())->value());
+}
 
 void HScrollBar::SetValue(std::int16_t value) {
   if (value < min_ || value > max_) throw RuntimeError(380, "Invalid property value");

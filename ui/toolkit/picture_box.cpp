@@ -39,9 +39,7 @@ void DrawSunkenBorder(QPainter& painter, const QRect& r) {
 
 class PictureBox::View : public QWidget {
  public:
-  View(PictureBox& box, QWidget* parent) : QWidget(parent), box_(box) {
-    setAttribute(Qt::WA_OpaquePaintEvent);
-  }
+  View(PictureBox& box, QWidget* parent) : QWidget(parent), box_(box) { setAttribute(Qt::WA_OpaquePaintEvent); }
 
  protected:
   void paintEvent(QPaintEvent*) override {

@@ -46,8 +46,8 @@ Services Services::Real() {
     while (counter <= iterations) counter = image::CheckedAdd(counter, 1);
   };
   s.messageBox = [](const MessageBoxRequest& request) {
-    QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(request.title),
-                    QString::fromStdString(request.text), QMessageBox::Ok);
+    QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(request.title), QString::fromStdString(request.text),
+                    QMessageBox::Ok);
     box.setDefaultButton(QMessageBox::Ok);
     box.exec();
     return 1;

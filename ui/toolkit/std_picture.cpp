@@ -1,9 +1,9 @@
 #include "ui/toolkit/std_picture.h"
 
 #include "image/codecs/jpeg_decode.h"
-#include "ui/toolkit/runtime_error.h"
 #include "image/core/units.h"
 #include "ui/toolkit/application.h"
+#include "ui/toolkit/runtime_error.h"
 
 namespace toolkit {
 

@@ -21,8 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (outcome.options) {
     const cli::Options& o = *outcome.options;
     // What parsing lets through, the run relies on.
-    if (o.inputs.empty() || !(o.rotate >= -180 && o.rotate <= 180) || o.quality < 1 || o.quality > 100 ||
-        o.jobs < 1 || !(o.maxMegapixels > 0) || o.MaxPixels() == 0) {
+    if (o.inputs.empty() || !(o.rotate >= -180 && o.rotate <= 180) || o.quality < 1 || o.quality > 100 || o.jobs < 1 ||
+        !(o.maxMegapixels > 0) || o.MaxPixels() == 0) {
       __builtin_trap();
     }
   } else if (outcome.exitCode != 0 && outcome.exitCode != cli::kExitUsage) {

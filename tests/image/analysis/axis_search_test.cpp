@@ -21,17 +21,14 @@ struct TurnCase {
   int shift;  // and shifted by
 };
 
-void PrintTo(const TurnCase& c, std::ostream* os) {
-  *os << c.photo << " turned " << c.angle << " shifted " << c.shift;
-}
+void PrintTo(const TurnCase& c, std::ostream* os) { *os << c.photo << " turned " << c.angle << " shifted " << c.shift; }
 
 const TurnCase kCases[] = {
-    {"source_photo", 0, 0},    {"source_photo", 7, -12},  {"source_photo", -20, 40},
-    {"source_photo", 13, 25},  {"source_photo", -4, -40}, {"astronaut", 20, -40},
-    {"astronaut", -9, 17},     {"astronaut", 3, 0},       {"astronaut", -16, -29},
-    {"chelsea", 11, 33},       {"chelsea", -18, -8},      {"chelsea", 0, 39},
-    {"chelsea", 19, -21},      {"camera", -13, 36},       {"camera", 16, -38},
-    {"camera", -2, 5},         {"camera", 20, 20},
+    {"source_photo", 0, 0},    {"source_photo", 7, -12}, {"source_photo", -20, 40}, {"source_photo", 13, 25},
+    {"source_photo", -4, -40}, {"astronaut", 20, -40},   {"astronaut", -9, 17},     {"astronaut", 3, 0},
+    {"astronaut", -16, -29},   {"chelsea", 11, 33},      {"chelsea", -18, -8},      {"chelsea", 0, 39},
+    {"chelsea", 19, -21},      {"camera", -13, 36},      {"camera", 16, -38},       {"camera", -2, 5},
+    {"camera", 20, 20},
 };
 
 class TurnedOnPurpose : public testing::TestWithParam<TurnCase> {};
@@ -39,8 +36,7 @@ class TurnedOnPurpose : public testing::TestWithParam<TurnCase> {};
 TEST_P(TurnedOnPurpose, FoundValuesUndoTheTurnAndShift) {
   const TurnCase& c = GetParam();
   const image::Surface symmetric = image::testing::SymmetricComposite(image::testing::LoadPhoto(c.photo));
-  const image::Surface turned =
-      image::testing::Update(symmetric, {static_cast<float>(c.angle), c.shift}).modified;
+  const image::Surface turned = image::testing::Update(symmetric, {static_cast<float>(c.angle), c.shift}).modified;
 
   const std::optional<image::Axis> axis = image::FindAxis(turned);
   ASSERT_TRUE(axis.has_value());

@@ -69,9 +69,7 @@ TEST(FaceFinder, FindsTheEyesOfThePortraits) {
   }
 }
 
-TEST(FaceFinder, FindsNoHumanFaceInTheCat) {
-  EXPECT_TRUE(Finder().Find(image::testing::LoadPhoto("chelsea")).empty());
-}
+TEST(FaceFinder, FindsNoHumanFaceInTheCat) { EXPECT_TRUE(Finder().Find(image::testing::LoadPhoto("chelsea")).empty()); }
 
 // The photos turned and shifted on purpose (with white gaps) still give an
 // axis on the face: the same face, found again.
@@ -86,8 +84,7 @@ TEST(FaceAxis, LiesOnTheFaceAlsoWhenThePhotoIsTurnedAndShifted) {
   for (const Annotated& a : kPortraits) {
     const image::Surface original = image::testing::LoadPhoto(a.photo);
     for (const Moved m : {Moved{0, 0}, Moved{15, 60}, Moved{-15, -60}, Moved{-15, 60}, Moved{15, -60}}) {
-      SCOPED_TRACE(std::string(a.photo) + " turned " + std::to_string(m.angle) + " shifted " +
-                   std::to_string(m.shift));
+      SCOPED_TRACE(std::string(a.photo) + " turned " + std::to_string(m.angle) + " shifted " + std::to_string(m.shift));
       const image::Surface photo = Drawn(original, static_cast<float>(m.angle), m.shift);
       const image::Eyes eyes{Drawn(original, m.angle, m.shift, a.eyes.left),
                              Drawn(original, m.angle, m.shift, a.eyes.right)};
@@ -132,7 +129,7 @@ struct SceneCase {
 };
 
 TEST(WholePhotoAxis, RecoversTurnsAndShiftsOfSymmetricScenes) {
-  const SceneCase cases[] = {{"chelsea", 12, -25}, {"chelsea", -18, 30}, {"camera", 20, 40},
+  const SceneCase cases[] = {{"chelsea", 12, -25}, {"chelsea", -18, 30},  {"camera", 20, 40},
                              {"camera", -20, -40}, {"astronaut", 12, 25}, {"source_photo", -9, 17}};
   for (const SceneCase& c : cases) {
     SCOPED_TRACE(std::string(c.photo) + " " + std::to_string(c.angle) + " " + std::to_string(c.shift));

@@ -7,8 +7,8 @@
 
 #include "image/codecs/decode_image.h"
 #include "tests/support/files.h"
-#include "tests/support/photos.h"
 #include "tests/support/photo_metadata_builders.h"
+#include "tests/support/photos.h"
 
 namespace {
 
@@ -24,8 +24,8 @@ Difference Compare(const image::Surface& a, const image::Surface& b) {
   for (int y = 0; y < a.Height(); ++y) {
     for (int x = 0; x < a.Width(); ++x) {
       for (const int shift : {0, 8, 16}) {
-        const int e = std::abs(static_cast<int>((a.Row(y)[x] >> shift) & 0xFF) -
-                               static_cast<int>((b.Row(y)[x] >> shift) & 0xFF));
+        const int e =
+            std::abs(static_cast<int>((a.Row(y)[x] >> shift) & 0xFF) - static_cast<int>((b.Row(y)[x] >> shift) & 0xFF));
         d.mean += e;
         d.largest = std::max(d.largest, e);
       }

@@ -27,9 +27,7 @@ using namespace image::testing;
 
 Buffer Copy(std::span<const std::uint8_t> bytes) { return {bytes.begin(), bytes.end()}; }
 
-Buffer FirstBytes(std::span<const std::uint8_t> bytes, std::size_t count) {
-  return Copy(bytes.first(count));
-}
+Buffer FirstBytes(std::span<const std::uint8_t> bytes, std::size_t count) { return Copy(bytes.first(count)); }
 
 Buffer SourcePhoto() { return Copy(assets::SourcePhoto()); }
 
@@ -134,7 +132,10 @@ const BadInput kBadInputs[] = {
     {"Empty", [] { return Buffer{}; }},
     {"Text", [] { return Buffer{'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e'}; }},
     {"PngSignature", [] { return Buffer{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 0x0D}; }},
-    {"StartMarkerOnly", [] { return Buffer{0xFF, 0xD8}; }},
+    {"StartMarkerOnly",
+     [] {
+       return Buffer{0xFF, 0xD8};
+     }},
     {"CutInHeader", [] { return FirstBytes(assets::SourcePhoto(), 100); }},
     {"CutAfterHeader",
      [] {
@@ -182,8 +183,7 @@ void ExpectReadableMessage(const image::CodecError& e) {
   const std::string prefix = "cannot decode JPEG: ";
   ASSERT_GT(message.size(), prefix.size()) << message;
   EXPECT_EQ(message.substr(0, prefix.size()), prefix);
-  EXPECT_TRUE(std::all_of(message.begin(), message.end(), [](char ch) { return ch >= ' ' && ch <= '~'; }))
-      << message;
+  EXPECT_TRUE(std::all_of(message.begin(), message.end(), [](char ch) { return ch >= ' ' && ch <= '~'; })) << message;
 }
 
 TEST_P(JpegDecodeBadInput, DecodeThrowsCodecErrorWithAReadableMessage) {

@@ -11,13 +11,13 @@
 #include "image/codecs/jpeg_encode.h"
 #include "image/codecs/png_codec.h"
 #include "tests/support/files.h"
-#include "tests/support/photos.h"
 #include "tests/support/photo_metadata_builders.h"
+#include "tests/support/photos.h"
 
 namespace {
 
-using image::testing::Bytes;
 using image::Orientation;
+using image::testing::Bytes;
 constexpr std::uint64_t kNoLimit = std::uint64_t{1} << 40;
 
 using image::testing::OrientLiterally;
@@ -79,7 +79,7 @@ TEST(ExifOrientation, EightStoredFormsOfOnePngDecodeToTheSameUprightPicture) {
   const image::Surface upright = image::testing::CoordinatePhoto(37, 22);
   for (int value = 1; value <= 8; ++value) {
     const Bytes png = image::testing::WithExifChunk(image::EncodePng(StoredAs(upright, value)),
-                                              image::testing::ExifWithOrientation(value, value % 2 == 0));
+                                                    image::testing::ExifWithOrientation(value, value % 2 == 0));
     EXPECT_EQ(image::DecodeImage(png, kNoLimit), upright) << value;
   }
 }

@@ -41,8 +41,8 @@ struct LineCase {
 
 TEST(DrawLine, PaintsOnlyNearTheSegmentAndBothEnds) {
   const LineCase cases[] = {
-      {"horizontal", 2.5, 5.5, 30.5, 5.5, 1},  {"vertical", 7.5, 1.5, 7.5, 18.5, 1},
-      {"steep", 3.2, 1.1, 9.7, 19.4, 1},       {"shallow backwards", 30.1, 17.3, 1.4, 2.2, 1},
+      {"horizontal", 2.5, 5.5, 30.5, 5.5, 1},      {"vertical", 7.5, 1.5, 7.5, 18.5, 1},
+      {"steep", 3.2, 1.1, 9.7, 19.4, 1},           {"shallow backwards", 30.1, 17.3, 1.4, 2.2, 1},
       {"thick diagonal", 4.5, 4.5, 20.5, 16.5, 3}, {"a point", 10.5, 10.5, 10.5, 10.5, 1},
   };
   for (const LineCase& c : cases) {

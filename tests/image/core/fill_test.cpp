@@ -77,27 +77,26 @@ TEST_P(SmallRow, FillsAsTheStepsSay) {
   EXPECT_EQ(RowText(filled, 0), c.after);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, SmallRow,
-    ::testing::Values(
-        // w 11: edge scan stops at 3 (A), fills 1..3 and 10..8; centre scan
-        // reads 5, stops at 4 (B), fills 5..6 and their partners 6..5.
-        RowCase{"WorkedExample", "WWWABWWBAWW", "WAAABBBBAAA"},
-        RowCase{"NearWhiteStopsTheEdgeScan", "WWNAAAAAANW", "WNNAAAAAANN"},
-        RowCase{"NearWhiteStopsTheCentreScan", "WAANWWWWAAW", "WAANNNNNAAA"},
-        // All white: the edge fill rewrites white, the centre scan reads -1
-        // and its CLR_INVALID writes change nothing.
-        RowCase{"AllWhite", "WWWWWWWWWWW", "WWWWWWWWWWW"},
-        // White up to the first column past the half: the right half goes white.
-        RowCase{"WhiteLeftHalfWipesTheRight", "WWWWWWWABAB", "WWWWWWWWWWW"},
-        // Column 0 coloured: the edge fill writes nothing, the centre scan runs
-        // down to column 0 and fills from there.
-        RowCase{"ColumnZeroColoured", "AWWWWWWWWWW", "AAAAAAAAAAA"},
-        RowCase{"PureWhiteInsideIsPaintedOver", "WABWWWWWBAW", "WABBBBBBBAA"},
-        // w 10: half 5, centre-scan start round(6) = 6, centre-fill end 5.
-        RowCase{"EvenWidth", "WWAWWWWBWW", "WAAAAAAAAA"},
-        RowCase{"EvenWidthCentreWhite", "WABWWWWWBA", "WABBBBBBBA"}),
-    [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, SmallRow,
+                         ::testing::Values(
+                             // w 11: edge scan stops at 3 (A), fills 1..3 and 10..8; centre scan
+                             // reads 5, stops at 4 (B), fills 5..6 and their partners 6..5.
+                             RowCase{"WorkedExample", "WWWABWWBAWW", "WAAABBBBAAA"},
+                             RowCase{"NearWhiteStopsTheEdgeScan", "WWNAAAAAANW", "WNNAAAAAANN"},
+                             RowCase{"NearWhiteStopsTheCentreScan", "WAANWWWWAAW", "WAANNNNNAAA"},
+                             // All white: the edge fill rewrites white, the centre scan reads -1
+                             // and its CLR_INVALID writes change nothing.
+                             RowCase{"AllWhite", "WWWWWWWWWWW", "WWWWWWWWWWW"},
+                             // White up to the first column past the half: the right half goes white.
+                             RowCase{"WhiteLeftHalfWipesTheRight", "WWWWWWWABAB", "WWWWWWWWWWW"},
+                             // Column 0 coloured: the edge fill writes nothing, the centre scan runs
+                             // down to column 0 and fills from there.
+                             RowCase{"ColumnZeroColoured", "AWWWWWWWWWW", "AAAAAAAAAAA"},
+                             RowCase{"PureWhiteInsideIsPaintedOver", "WABWWWWWBAW", "WABBBBBBBAA"},
+                             // w 10: half 5, centre-scan start round(6) = 6, centre-fill end 5.
+                             RowCase{"EvenWidth", "WWAWWWWBWW", "WAAAAAAAAA"},
+                             RowCase{"EvenWidthCentreWhite", "WABWWWWWBA", "WABBBBBBBA"}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 // The built-in picture area, 371 x 468, on a 371 x 468 surface.
 class BuiltInSizeFill : public ::testing::Test {
@@ -158,9 +157,12 @@ TEST_F(BuiltInSizeFill, EdgeAndCentreRunsTakeTheirBoundingColours) {
   for (int x = 0; x < kW; ++x) {
     const int k = x <= 185 ? x : kW - x;  // the column on the left that x mirrors
     COLORREF expected = CoordinateColour(k, y);
-    if (x == 0) expected = kWhite;
-    else if (k <= 10) expected = CoordinateColour(10, y);
-    else if (k >= 169) expected = CoordinateColour(169, y);
+    if (x == 0)
+      expected = kWhite;
+    else if (k <= 10)
+      expected = CoordinateColour(10, y);
+    else if (k >= 169)
+      expected = CoordinateColour(169, y);
     ASSERT_EQ(filled.GetPixel(x, y), expected) << "column " << x;
   }
 }
@@ -186,8 +188,7 @@ TEST_F(BuiltInSizeFill, NearWhiteStopsBothScans) {
 TEST_F(BuiltInSizeFill, RightModeColumnZeroReadsWhite) {
   Surface pic1 = testing::CoordinatePhoto(kW, kH);
   Gdi gdi;
-  oracle::MirrorHalfLiteral(gdi, gdi.CreateSurfaceDC(pic1), gdi.CreateSurfaceDC(pic2), kW, kH,
-                            "RIGHT");
+  oracle::MirrorHalfLiteral(gdi, gdi.CreateSurfaceDC(pic1), gdi.CreateSurfaceDC(pic2), kW, kH, "RIGHT");
   for (int y = 1; y < kH; ++y) ASSERT_EQ(pic2.GetPixel(0, y), kWhite) << "row " << y;
   const Surface mirrored = pic2;
   const Surface filled = FillBoth(pic2, kW, kH);
@@ -227,8 +228,7 @@ TEST(FillBackground, MatchesTheLiteralStepsOnRandomSurfaces) {
       start.Fill(kWhite);
       MirrorHalf(photo, start, w, h, kind(random) < 2 ? Side::Left : Side::Right);
     }
-    SCOPED_TRACE(::testing::Message() << "surface " << width << "x" << height << ", picture " << w
-                                      << "x" << h);
+    SCOPED_TRACE(::testing::Message() << "surface " << width << "x" << height << ", picture " << w << "x" << h);
     FillBoth(start, w, h);
     if (HasFailure()) return;
   }

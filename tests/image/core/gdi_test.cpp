@@ -112,12 +112,10 @@ TEST_F(GdiTest, PlgBltFailures) {
     int width, height;
     HBITMAP mask;
   };
-  for (const Case c : {Case{"unknown destination", 0xBADBAD, memory, 3, 2, 0},
-                       Case{"null destination", 0, memory, 3, 2, 0},
-                       Case{"unknown source", dest, 0xBADBAD, 3, 2, 0},
-                       Case{"mask", dest, memory, 3, 2, gdi.CreateBitmap(photo)},
-                       Case{"zero width", dest, memory, 0, 2, 0},
-                       Case{"negative height", dest, memory, 3, -2, 0}}) {
+  for (const Case c :
+       {Case{"unknown destination", 0xBADBAD, memory, 3, 2, 0}, Case{"null destination", 0, memory, 3, 2, 0},
+        Case{"unknown source", dest, 0xBADBAD, 3, 2, 0}, Case{"mask", dest, memory, 3, 2, gdi.CreateBitmap(photo)},
+        Case{"zero width", dest, memory, 0, 2, 0}, Case{"negative height", dest, memory, 3, -2, 0}}) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(gdi.PlgBlt(c.dest, points, c.source, 0, 0, c.width, c.height, c.mask, 0, 0), 0);
   }

@@ -21,17 +21,14 @@ using testing::CoordinatePhoto;
 using testing::DescribeMismatch;
 
 // Runs the literal mirror through handles on a white copy of `start`.
-Surface MirrorLiteral(Surface& photo, const Surface& start, std::int32_t w, std::int32_t h,
-                      const std::string& side) {
+Surface MirrorLiteral(Surface& photo, const Surface& start, std::int32_t w, std::int32_t h, const std::string& side) {
   Surface result = start;
   Gdi gdi;
-  oracle::MirrorHalfLiteral(gdi, gdi.CreateSurfaceDC(photo), gdi.CreateSurfaceDC(result), w, h,
-                            side);
+  oracle::MirrorHalfLiteral(gdi, gdi.CreateSurfaceDC(photo), gdi.CreateSurfaceDC(result), w, h, side);
   return result;
 }
 
-Surface MirrorFast(const Surface& photo, const Surface& start, std::int32_t w, std::int32_t h,
-                   Side side) {
+Surface MirrorFast(const Surface& photo, const Surface& start, std::int32_t w, std::int32_t h, Side side) {
   Surface result = start;
   MirrorHalf(photo, result, w, h, side);
   return result;
@@ -77,30 +74,27 @@ TEST_P(BuiltInPhotoMirror, EachColumnShowsItselfOrItsPartner) {
   Surface pic1 = CoordinatePhoto(371, 468);
   const Surface white(371, 468);
   const Surface expected = FromRules(c.rules, 371, 468, 371);
-  EXPECT_EQ(DescribeMismatch(expected, MirrorLiteral(pic1, white, 371, 468, c.side)), "")
-      << "literal";
-  EXPECT_EQ(DescribeMismatch(expected, MirrorFast(pic1, white, 371, 468, c.fastSide)), "")
-      << "fast";
+  EXPECT_EQ(DescribeMismatch(expected, MirrorLiteral(pic1, white, 371, 468, c.side)), "") << "literal";
+  EXPECT_EQ(DescribeMismatch(expected, MirrorFast(pic1, white, 371, 468, c.fastSide)), "") << "fast";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Modes, BuiltInPhotoMirror,
-    ::testing::Values(
-        ModeCase{"LEFT",
-                 Side::Left,
-                 {{0, 0, ColumnRule::kWhite},
-                  {1, 184, ColumnRule::kSame},
-                  {185, 186, ColumnRule::kColumn, 186},  // the partner write of 186 comes last
-                  {187, 370, ColumnRule::kPartner}}},
-        // Column 0 receives the outside read of column 371, CLR_INVALID,
-        // which leaves it white.
-        ModeCase{"RIGHT",
-                 Side::Right,
-                 {{0, 0, ColumnRule::kWhite},
-                  {1, 184, ColumnRule::kPartner},
-                  {185, 186, ColumnRule::kColumn, 186},
-                  {187, 370, ColumnRule::kSame}}}),
-    [](const auto& param) { return std::string(param.param.side); });
+INSTANTIATE_TEST_SUITE_P(Modes, BuiltInPhotoMirror,
+                         ::testing::Values(ModeCase{"LEFT",
+                                                    Side::Left,
+                                                    {{0, 0, ColumnRule::kWhite},
+                                                     {1, 184, ColumnRule::kSame},
+                                                     {185, 186, ColumnRule::kColumn,
+                                                      186},  // the partner write of 186 comes last
+                                                     {187, 370, ColumnRule::kPartner}}},
+                                           // Column 0 receives the outside read of column 371, CLR_INVALID,
+                                           // which leaves it white.
+                                           ModeCase{"RIGHT",
+                                                    Side::Right,
+                                                    {{0, 0, ColumnRule::kWhite},
+                                                     {1, 184, ColumnRule::kPartner},
+                                                     {185, 186, ColumnRule::kColumn, 186},
+                                                     {187, 370, ColumnRule::kSame}}}),
+                         [](const auto& param) { return std::string(param.param.side); });
 
 TEST(MirrorHalf, SideNoneLeavesTheResultAsItWas) {
   Surface pic1 = CoordinatePhoto(371, 468);
@@ -124,8 +118,7 @@ TEST(MirrorHalf, NoPhotoDrawnYetOnlyClears) {
   for (const char* side : {"LEFT", "RIGHT"}) {
     SCOPED_TRACE(side);
     EXPECT_EQ(DescribeMismatch(white, MirrorLiteral(pic1, white, 0, 0, side)), "");
-    EXPECT_EQ(DescribeMismatch(white, MirrorFast(pic1, white, 0, 0, SideNamed(side))),
-              "");
+    EXPECT_EQ(DescribeMismatch(white, MirrorFast(pic1, white, 0, 0, SideNamed(side))), "");
   }
 }
 
@@ -137,20 +130,16 @@ TEST(MirrorHalf, EvenWidthCentreColumnIsItsOwnPartner) {
     const char* side;
     std::vector<ColumnRule> rules;
   };
-  for (const Case& c : {Case{"LEFT",
-                             {{0, 0, ColumnRule::kWhite},
-                              {1, 185, ColumnRule::kSame},
-                              {186, 369, ColumnRule::kPartner}}},
-                        Case{"RIGHT",
-                             {{0, 0, ColumnRule::kWhite},  // read of column 370 is outside
-                              {1, 184, ColumnRule::kPartner},
-                              {185, 369, ColumnRule::kSame}}}}) {
+  for (const Case& c :
+       {Case{"LEFT", {{0, 0, ColumnRule::kWhite}, {1, 185, ColumnRule::kSame}, {186, 369, ColumnRule::kPartner}}},
+        Case{"RIGHT",
+             {{0, 0, ColumnRule::kWhite},  // read of column 370 is outside
+              {1, 184, ColumnRule::kPartner},
+              {185, 369, ColumnRule::kSame}}}}) {
     SCOPED_TRACE(c.side);
     const Surface expected = FromRules(c.rules, 370, 20, 370);
     EXPECT_EQ(DescribeMismatch(expected, MirrorLiteral(pic1, white, 370, 19, c.side)), "");
-    EXPECT_EQ(DescribeMismatch(
-                  expected, MirrorFast(pic1, white, 370, 19, SideNamed(c.side))),
-              "");
+    EXPECT_EQ(DescribeMismatch(expected, MirrorFast(pic1, white, 370, 19, SideNamed(c.side))), "");
   }
 }
 
@@ -177,8 +166,8 @@ TEST(MirrorHalf, MirroringAMirroredResultChangesNothing) {
     for (const Side first : {Side::Left, Side::Right}) {
       const Surface mirrored = MirrorFast(pic1, Surface(width, 40), width, 40, first);
       for (const Side again : {Side::Left, Side::Right}) {
-        SCOPED_TRACE(::testing::Message() << "width " << width << ", sides " << static_cast<int>(first) << ", "
-                                          << static_cast<int>(again));
+        SCOPED_TRACE(::testing::Message()
+                     << "width " << width << ", sides " << static_cast<int>(first) << ", " << static_cast<int>(again));
         EXPECT_EQ(DescribeMismatch(mirrored, MirrorFast(mirrored, Surface(width, 40), width, 40, again)), "");
       }
     }
@@ -195,33 +184,43 @@ struct SizeCase {
 
 std::string Describe(const SizeCase& c) {
   std::ostringstream out;
-  out << "photo " << c.photoWidth << "x" << c.photoHeight << ", result " << c.resultWidth << "x"
-      << c.resultHeight << ", picture " << c.picWidth << "x" << c.picHeight;
+  out << "photo " << c.photoWidth << "x" << c.photoHeight << ", result " << c.resultWidth << "x" << c.resultHeight
+      << ", picture " << c.picWidth << "x" << c.picHeight;
   return out.str();
 }
 
 TEST(MirrorHalf, MatchesTheLiteralLoopForAnySizes) {
   std::vector<SizeCase> cases = {
-      {371, 468, 371, 468, 371, 468}, {370, 468, 370, 468, 370, 468}, {11, 5, 11, 5, 11, 5},
-      {11, 5, 11, 5, 10, 4},          {11, 5, 11, 5, 12, 6},          {20, 8, 11, 5, 20, 8},
-      {11, 5, 20, 8, 11, 5},          {5, 5, 30, 6, 29, 6},           {30, 6, 5, 5, 29, 6},
-      {8, 4, 8, 4, 1, 3},             {8, 4, 8, 4, 2, 3},             {8, 4, 8, 4, 0, 3},
-      {8, 4, 8, 4, -1, 3},            {8, 4, 8, 4, -7, 3},            {8, 4, 8, 4, 7, -2},
-      {8, 4, 8, 4, 1000, 100},        {1, 1, 1, 1, 1, 1},             {3, 9, 17, 2, 16, 9},
+      {371, 468, 371, 468, 371, 468},
+      {370, 468, 370, 468, 370, 468},
+      {11, 5, 11, 5, 11, 5},
+      {11, 5, 11, 5, 10, 4},
+      {11, 5, 11, 5, 12, 6},
+      {20, 8, 11, 5, 20, 8},
+      {11, 5, 20, 8, 11, 5},
+      {5, 5, 30, 6, 29, 6},
+      {30, 6, 5, 5, 29, 6},
+      {8, 4, 8, 4, 1, 3},
+      {8, 4, 8, 4, 2, 3},
+      {8, 4, 8, 4, 0, 3},
+      {8, 4, 8, 4, -1, 3},
+      {8, 4, 8, 4, -7, 3},
+      {8, 4, 8, 4, 7, -2},
+      {8, 4, 8, 4, 1000, 100},
+      {1, 1, 1, 1, 1, 1},
+      {3, 9, 17, 2, 16, 9},
   };
   std::mt19937 random(11);
   for (int i = 0; i < 150; ++i) {
     std::uniform_int_distribution<int> size(1, 40), pic(-3, 45);
-    cases.push_back({size(random), size(random), size(random), size(random), pic(random),
-                     pic(random)});
+    cases.push_back({size(random), size(random), size(random), size(random), pic(random), pic(random)});
   }
   for (const SizeCase& c : cases) {
     Surface photo = testing::NoisePhoto(c.photoWidth, c.photoHeight, random);
     const Surface start = testing::NoisePhoto(c.resultWidth, c.resultHeight, random);
     for (const char* side : {"LEFT", "RIGHT"}) {
       const Surface literal = MirrorLiteral(photo, start, c.picWidth, c.picHeight, side);
-      const Surface fast =
-          MirrorFast(photo, start, c.picWidth, c.picHeight, SideNamed(side));
+      const Surface fast = MirrorFast(photo, start, c.picWidth, c.picHeight, SideNamed(side));
       ASSERT_EQ(DescribeMismatch(literal, fast), "") << side << ", " << Describe(c);
     }
   }

@@ -15,33 +15,30 @@ struct RoundCase {
   std::int32_t expected;
 };
 
-void PrintTo(const RoundCase& c, std::ostream* out) { *out << std::setprecision(17) << c.value << " -> " << c.expected; }
+void PrintTo(const RoundCase& c, std::ostream* out) {
+  *out << std::setprecision(17) << c.value << " -> " << c.expected;
+}
 
 class RoundToInt32Test : public ::testing::TestWithParam<RoundCase> {};
 
-TEST_P(RoundToInt32Test, NearestWithTiesToEven) {
-  EXPECT_EQ(RoundToInt32(GetParam().value), GetParam().expected);
-}
+TEST_P(RoundToInt32Test, NearestWithTiesToEven) { EXPECT_EQ(RoundToInt32(GetParam().value), GetParam().expected); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ties, RoundToInt32Test,
-    ::testing::Values(RoundCase{185.5, 186}, RoundCase{186.5, 186}, RoundCase{24.5, 24},
-                      RoundCase{371.5, 372}, RoundCase{0.5, 0}, RoundCase{-0.5, 0},
-                      RoundCase{-48.5, -48}, RoundCase{-1.5, -2}, RoundCase{419.5, 420},
-                      RoundCase{2147483646.5, 2147483646}, RoundCase{-2147483648.5, -2147483648}));
+INSTANTIATE_TEST_SUITE_P(Ties, RoundToInt32Test,
+                         ::testing::Values(RoundCase{185.5, 186}, RoundCase{186.5, 186}, RoundCase{24.5, 24},
+                                           RoundCase{371.5, 372}, RoundCase{0.5, 0}, RoundCase{-0.5, 0},
+                                           RoundCase{-48.5, -48}, RoundCase{-1.5, -2}, RoundCase{419.5, 420},
+                                           RoundCase{2147483646.5, 2147483646}, RoundCase{-2147483648.5, -2147483648}));
 
-INSTANTIATE_TEST_SUITE_P(
-    NotTies, RoundToInt32Test,
-    ::testing::Values(RoundCase{185.49999999985, 185}, RoundCase{0.5000000001, 1},
-                      RoundCase{-0.5000000001, -1}, RoundCase{-0.49999999, 0},
-                      RoundCase{2147483647.0, 2147483647}, RoundCase{-2147483648.0, -2147483648},
-                      RoundCase{1e-300, 0}, RoundCase{-0.0, 0}));
+INSTANTIATE_TEST_SUITE_P(NotTies, RoundToInt32Test,
+                         ::testing::Values(RoundCase{185.49999999985, 185}, RoundCase{0.5000000001, 1},
+                                           RoundCase{-0.5000000001, -1}, RoundCase{-0.49999999, 0},
+                                           RoundCase{2147483647.0, 2147483647}, RoundCase{-2147483648.0, -2147483648},
+                                           RoundCase{1e-300, 0}, RoundCase{-0.0, 0}));
 
 TEST(RoundToInt32, OverflowsOutsideTheRangeAndOnNaN) {
-  for (const double value : {2147483647.5, 2147483648.0, -2147483648.6, -2147483649.5, 1e19,
-                             std::numeric_limits<double>::infinity(),
-                             -std::numeric_limits<double>::infinity(),
-                             std::numeric_limits<double>::quiet_NaN()}) {
+  for (const double value :
+       {2147483647.5, 2147483648.0, -2147483648.6, -2147483649.5, 1e19, std::numeric_limits<double>::infinity(),
+        -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
     SCOPED_TRACE(value);
     EXPECT_THROW(RoundToInt32(value), OverflowError);
   }

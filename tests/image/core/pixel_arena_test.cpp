@@ -38,9 +38,17 @@ std::ptrdiff_t FirstDamaged(const Buffer& b) {
 TEST(PixelArena, BuffersAreAlignedAndNeverOverlap) {
   // Sizes around the block size and of the program's own surfaces: a photo,
   // a box, the slideshow samples.
-  const std::vector<std::size_t> sizes{pixel_arena::kMinimumBytes, 371 * 468 * 4, 375 * 472 * 4, 2 * kMiB - 4,
-                                       2 * kMiB,                   2 * kMiB + 4,  975 * 1200 * 4, 217 * 240 * 4,
-                                       662 * 772 * 4,              354 * 423 * 4, 65540};
+  const std::vector<std::size_t> sizes{pixel_arena::kMinimumBytes,
+                                       371 * 468 * 4,
+                                       375 * 472 * 4,
+                                       2 * kMiB - 4,
+                                       2 * kMiB,
+                                       2 * kMiB + 4,
+                                       975 * 1200 * 4,
+                                       217 * 240 * 4,
+                                       662 * 772 * 4,
+                                       354 * 423 * 4,
+                                       65540};
   std::vector<Buffer> buffers;
   std::uint32_t tag = 0x5A000000;
   for (const std::size_t bytes : sizes) buffers.push_back(Make(bytes, ++tag));

@@ -22,9 +22,7 @@ using testing::DescribeMismatch;
 
 // What the destination holds before a blit: distinct from every pixel of a
 // small coordinate photo (blue 0xEE), so a kept pixel is told from a drawn one.
-COLORREF BackdropColour(int x, int y) {
-  return RGB(static_cast<unsigned>(x), static_cast<unsigned>(y), 0xEE);
-}
+COLORREF BackdropColour(int x, int y) { return RGB(static_cast<unsigned>(x), static_cast<unsigned>(y), 0xEE); }
 Surface Backdrop(int width, int height) {
   Surface s(width, height);
   for (int y = 0; y < height; ++y) {
@@ -63,49 +61,256 @@ struct ExactCase {
 
 std::vector<ExactCase> ExactCases() {
   return {
-      {"identity", 7, 5, 7, 5, {{0, 0}, {7, 0}, {0, 5}}, 0, 0, 7, 5,
-       [](int x, int y) { return SourceAt{true, x, y}; }},
-      {"shifted into a larger surface", 7, 5, 10, 9, {{2, 3}, {9, 3}, {2, 8}}, 0, 0, 7, 5,
-       [](int x, int y) { return SourceAt{x >= 2 && x < 9 && y >= 3 && y < 8, x - 2, y - 3}; }},
-      {"turned 90 degrees clockwise", 7, 5, 5, 7, {{5, 0}, {5, 7}, {0, 0}}, 0, 0, 7, 5,
-       [](int x, int y) { return SourceAt{true, y, 4 - x}; }},
-      {"turned 90 degrees anticlockwise", 7, 5, 5, 7, {{0, 7}, {0, 0}, {5, 7}}, 0, 0, 7, 5,
-       [](int x, int y) { return SourceAt{true, 6 - y, x}; }},
-      {"turned 180 degrees", 7, 5, 7, 5, {{7, 5}, {0, 5}, {7, 0}}, 0, 0, 7, 5,
-       [](int x, int y) { return SourceAt{true, 6 - x, 4 - y}; }},
-      {"mirrored left to right", 7, 5, 7, 5, {{7, 0}, {0, 0}, {7, 5}}, 0, 0, 7, 5,
-       [](int x, int y) { return SourceAt{true, 6 - x, y}; }},
-      {"mirrored top to bottom", 7, 5, 7, 5, {{0, 5}, {7, 5}, {0, 0}}, 0, 0, 7, 5,
-       [](int x, int y) { return SourceAt{true, x, 4 - y}; }},
-      {"stretched twice", 3, 2, 6, 4, {{0, 0}, {6, 0}, {0, 4}}, 0, 0, 3, 2,
-       [](int x, int y) { return SourceAt{true, x / 2, y / 2}; }},
-      {"shrunk to half: centres fall on odd source pixels", 6, 4, 3, 2, {{0, 0}, {3, 0}, {0, 2}},
-       0, 0, 6, 4, [](int x, int y) { return SourceAt{true, 2 * x + 1, 2 * y + 1}; }},
-      {"stretched 3 to 7 columns", 3, 1, 7, 1, {{0, 0}, {7, 0}, {0, 1}}, 0, 0, 3, 1,
-       [](int x, int) { return SourceAt{true, (2 * x + 1) * 3 / 14, 0}; }},
-      {"one pixel source", 1, 1, 4, 3, {{1, 1}, {3, 1}, {1, 2}}, 0, 0, 1, 1,
-       [](int x, int y) { return SourceAt{x >= 1 && x < 3 && y == 1, 0, 0}; }},
-      {"clipped at negative coordinates", 7, 5, 4, 3, {{-3, -2}, {4, -2}, {-3, 3}}, 0, 0, 7, 5,
-       [](int x, int y) { return SourceAt{true, x + 3, y + 2}; }},
-      {"clipped past the right and bottom", 7, 5, 5, 4, {{2, 1}, {9, 1}, {2, 6}}, 0, 0, 7, 5,
-       [](int x, int y) { return SourceAt{x >= 2 && y >= 1, x - 2, y - 1}; }},
-      {"entirely outside", 7, 5, 5, 4, {{5, 0}, {12, 0}, {5, 5}}, 0, 0, 7, 5,
-       [](int, int) { return SourceAt{false, 0, 0}; }},
-      {"source offset", 7, 5, 3, 2, {{0, 0}, {3, 0}, {0, 2}}, 4, 3, 3, 2,
-       [](int x, int y) { return SourceAt{true, x + 4, y + 3}; }},
-      {"source rectangle partly outside the source", 7, 5, 4, 3, {{0, 0}, {4, 0}, {0, 3}}, 5, -1,
-       4, 3, [](int x, int y) { return SourceAt{x + 5 < 7 && y - 1 >= 0, x + 5, y - 1}; }},
-      {"collinear points draw nothing", 7, 5, 6, 6, {{0, 0}, {6, 3}, {2, 1}}, 0, 0, 7, 5,
-       [](int, int) { return SourceAt{false, 0, 0}; }},
-      {"coinciding points draw nothing", 7, 5, 6, 6, {{2, 2}, {2, 2}, {2, 2}}, 0, 0, 7, 5,
-       [](int, int) { return SourceAt{false, 0, 0}; }},
-      {"int32 extremes covering the surface", 2, 2, 6, 5,
+      {"identity",
+       7,
+       5,
+       7,
+       5,
+       {{0, 0}, {7, 0}, {0, 5}},
+       0,
+       0,
+       7,
+       5,
+       [](int x, int y) {
+         return SourceAt{true, x, y};
+       }},
+      {"shifted into a larger surface",
+       7,
+       5,
+       10,
+       9,
+       {{2, 3}, {9, 3}, {2, 8}},
+       0,
+       0,
+       7,
+       5,
+       [](int x, int y) {
+         return SourceAt{x >= 2 && x < 9 && y >= 3 && y < 8, x - 2, y - 3};
+       }},
+      {"turned 90 degrees clockwise",
+       7,
+       5,
+       5,
+       7,
+       {{5, 0}, {5, 7}, {0, 0}},
+       0,
+       0,
+       7,
+       5,
+       [](int x, int y) {
+         return SourceAt{true, y, 4 - x};
+       }},
+      {"turned 90 degrees anticlockwise",
+       7,
+       5,
+       5,
+       7,
+       {{0, 7}, {0, 0}, {5, 7}},
+       0,
+       0,
+       7,
+       5,
+       [](int x, int y) {
+         return SourceAt{true, 6 - y, x};
+       }},
+      {"turned 180 degrees",
+       7,
+       5,
+       7,
+       5,
+       {{7, 5}, {0, 5}, {7, 0}},
+       0,
+       0,
+       7,
+       5,
+       [](int x, int y) {
+         return SourceAt{true, 6 - x, 4 - y};
+       }},
+      {"mirrored left to right",
+       7,
+       5,
+       7,
+       5,
+       {{7, 0}, {0, 0}, {7, 5}},
+       0,
+       0,
+       7,
+       5,
+       [](int x, int y) {
+         return SourceAt{true, 6 - x, y};
+       }},
+      {"mirrored top to bottom",
+       7,
+       5,
+       7,
+       5,
+       {{0, 5}, {7, 5}, {0, 0}},
+       0,
+       0,
+       7,
+       5,
+       [](int x, int y) {
+         return SourceAt{true, x, 4 - y};
+       }},
+      {"stretched twice",
+       3,
+       2,
+       6,
+       4,
+       {{0, 0}, {6, 0}, {0, 4}},
+       0,
+       0,
+       3,
+       2,
+       [](int x, int y) {
+         return SourceAt{true, x / 2, y / 2};
+       }},
+      {"shrunk to half: centres fall on odd source pixels",
+       6,
+       4,
+       3,
+       2,
+       {{0, 0}, {3, 0}, {0, 2}},
+       0,
+       0,
+       6,
+       4,
+       [](int x, int y) {
+         return SourceAt{true, 2 * x + 1, 2 * y + 1};
+       }},
+      {"stretched 3 to 7 columns",
+       3,
+       1,
+       7,
+       1,
+       {{0, 0}, {7, 0}, {0, 1}},
+       0,
+       0,
+       3,
+       1,
+       [](int x, int) {
+         return SourceAt{true, (2 * x + 1) * 3 / 14, 0};
+       }},
+      {"one pixel source",
+       1,
+       1,
+       4,
+       3,
+       {{1, 1}, {3, 1}, {1, 2}},
+       0,
+       0,
+       1,
+       1,
+       [](int x, int y) {
+         return SourceAt{x >= 1 && x < 3 && y == 1, 0, 0};
+       }},
+      {"clipped at negative coordinates",
+       7,
+       5,
+       4,
+       3,
+       {{-3, -2}, {4, -2}, {-3, 3}},
+       0,
+       0,
+       7,
+       5,
+       [](int x, int y) {
+         return SourceAt{true, x + 3, y + 2};
+       }},
+      {"clipped past the right and bottom",
+       7,
+       5,
+       5,
+       4,
+       {{2, 1}, {9, 1}, {2, 6}},
+       0,
+       0,
+       7,
+       5,
+       [](int x, int y) {
+         return SourceAt{x >= 2 && y >= 1, x - 2, y - 1};
+       }},
+      {"entirely outside",
+       7,
+       5,
+       5,
+       4,
+       {{5, 0}, {12, 0}, {5, 5}},
+       0,
+       0,
+       7,
+       5,
+       [](int, int) {
+         return SourceAt{false, 0, 0};
+       }},
+      {"source offset",
+       7,
+       5,
+       3,
+       2,
+       {{0, 0}, {3, 0}, {0, 2}},
+       4,
+       3,
+       3,
+       2,
+       [](int x, int y) {
+         return SourceAt{true, x + 4, y + 3};
+       }},
+      {"source rectangle partly outside the source",
+       7,
+       5,
+       4,
+       3,
+       {{0, 0}, {4, 0}, {0, 3}},
+       5,
+       -1,
+       4,
+       3,
+       [](int x, int y) {
+         return SourceAt{x + 5 < 7 && y - 1 >= 0, x + 5, y - 1};
+       }},
+      {"collinear points draw nothing",
+       7,
+       5,
+       6,
+       6,
+       {{0, 0}, {6, 3}, {2, 1}},
+       0,
+       0,
+       7,
+       5,
+       [](int, int) {
+         return SourceAt{false, 0, 0};
+       }},
+      {"coinciding points draw nothing",
+       7,
+       5,
+       6,
+       6,
+       {{2, 2}, {2, 2}, {2, 2}},
+       0,
+       0,
+       7,
+       5,
+       [](int, int) {
+         return SourceAt{false, 0, 0};
+       }},
+      {"int32 extremes covering the surface",
+       2,
+       2,
+       6,
+       5,
        {{std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::min()},
         {std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::min()},
         {std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()}},
-       0, 0, 2, 2,
+       0,
+       0,
+       2,
+       2,
        // The surface sits just right of and below the middle of the square.
-       [](int, int) { return SourceAt{true, 1, 1}; }},
+       [](int, int) {
+         return SourceAt{true, 1, 1};
+       }},
   };
 }
 
@@ -205,10 +410,10 @@ struct RandomCase {
 
 std::string Describe(const RandomCase& c) {
   std::ostringstream out;
-  out << "points (" << c.points[0].x << ", " << c.points[0].y << ") (" << c.points[1].x << ", "
-      << c.points[1].y << ") (" << c.points[2].x << ", " << c.points[2].y << "), dest "
-      << c.destWidth << "x" << c.destHeight << ", source " << c.srcWidth << "x" << c.srcHeight
-      << ", rect " << c.xSrc << "," << c.ySrc << " " << c.width << "x" << c.height;
+  out << "points (" << c.points[0].x << ", " << c.points[0].y << ") (" << c.points[1].x << ", " << c.points[1].y
+      << ") (" << c.points[2].x << ", " << c.points[2].y << "), dest " << c.destWidth << "x" << c.destHeight
+      << ", source " << c.srcWidth << "x" << c.srcHeight << ", rect " << c.xSrc << "," << c.ySrc << " " << c.width
+      << "x" << c.height;
   return out.str();
 }
 
@@ -219,12 +424,11 @@ class RandomParallelograms : public ::testing::Test {
   int Uniform(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); }
   std::int32_t AnyInt32() {
     return std::uniform_int_distribution<std::int32_t>(std::numeric_limits<std::int32_t>::min(),
-                                                       std::numeric_limits<std::int32_t>::max())(
-        random);
+                                                       std::numeric_limits<std::int32_t>::max())(random);
   }
   std::int32_t Clamp(std::int64_t v) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
-        v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
+                                                              std::numeric_limits<std::int32_t>::max()));
   }
 
   RandomCase Sizes() {
@@ -296,12 +500,8 @@ class RandomParallelograms : public ::testing::Test {
       case 0:  // collinear
         c.points[2] = {p0.x + k * (c.points[1].x - p0.x), p0.y + k * (c.points[1].y - p0.y)};
         break;
-      case 1:
-        c.points[2] = {p0.x + Uniform(-1, 1), p0.y + Uniform(-1, 1)};
-        break;
-      default:
-        c.points[1] = {p0.x + 1, p0.y + Uniform(-1, 1)};
-        break;
+      case 1: c.points[2] = {p0.x + Uniform(-1, 1), p0.y + Uniform(-1, 1)}; break;
+      default: c.points[1] = {p0.x + 1, p0.y + Uniform(-1, 1)}; break;
     }
     return c;
   }
@@ -323,8 +523,7 @@ class RandomParallelograms : public ::testing::Test {
     const Surface source = testing::NoisePhoto(c.srcWidth, c.srcHeight, pixels);
     Surface expected = Backdrop(c.destWidth, c.destHeight);
     Surface actual = expected;
-    const bool referenceOk =
-        testing::PlgBltReference(expected, c.points, source, c.xSrc, c.ySrc, c.width, c.height);
+    const bool referenceOk = testing::PlgBltReference(expected, c.points, source, c.xSrc, c.ySrc, c.width, c.height);
     const bool ok = PlgBltSurface(actual, c.points, source, c.xSrc, c.ySrc, c.width, c.height);
     EXPECT_EQ(ok, referenceOk) << Describe(c);
     const std::string mismatch = DescribeMismatch(expected, actual);
@@ -349,12 +548,8 @@ TEST_F(RandomParallelograms, AnywhereInInt32) { Run("huge", &RandomParallelogram
 TEST_F(RandomParallelograms, HugeThroughTheSurface) {
   Run("huge through", &RandomParallelograms::HugeThroughSurface, 3000, 1000);
 }
-TEST_F(RandomParallelograms, ThinAndDegenerate) {
-  Run("thin", &RandomParallelograms::Thin, 2000, 200);
-}
-TEST_F(RandomParallelograms, MediumCoordinates) {
-  Run("medium", &RandomParallelograms::Medium, 1500, 50);
-}
+TEST_F(RandomParallelograms, ThinAndDegenerate) { Run("thin", &RandomParallelograms::Thin, 2000, 200); }
+TEST_F(RandomParallelograms, MediumCoordinates) { Run("medium", &RandomParallelograms::Medium, 1500, 50); }
 
 }  // namespace
 }  // namespace image

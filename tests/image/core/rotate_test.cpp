@@ -18,9 +18,7 @@ struct CornerCase {
   POINT u, v, upperLeft, upperRight, lowerLeft;
 };
 
-void PrintTo(const CornerCase& c, std::ostream* out) {
-  *out << "angle " << c.angle << ", x offset " << c.xOffset;
-}
+void PrintTo(const CornerCase& c, std::ostream* out) { *out << "angle " << c.angle << ", x offset " << c.xOffset; }
 
 class BuiltInPhotoCorners : public ::testing::TestWithParam<CornerCase> {};
 
@@ -35,18 +33,17 @@ TEST_P(BuiltInPhotoCorners, VectorsRoundFirstAndEachCornerOnceHalfToEven) {
   EXPECT_EQ(p[4], c.lowerLeft) << "lower-left = (" << p[4].x << ", " << p[4].y << ")";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AnglesAndOffsets, BuiltInPhotoCorners,
-    ::testing::Values(
-        CornerCase{0, 0, {186, 0}, {0, 234}, {0, 0}, {372, 0}, {0, 468}},
-        CornerCase{0, 25, {186, 0}, {0, 234}, {24, 0}, {396, 0}, {24, 468}},
-        CornerCase{0, -100, {186, 0}, {0, 234}, {-100, 0}, {272, 0}, {-100, 468}},
-        CornerCase{1, 0, {185, 3}, {-4, 234}, {4, -3}, {374, 3}, {-4, 465}},
-        CornerCase{30, 0, {161, 93}, {-117, 203}, {142, -62}, {464, 124}, {-92, 344}},
-        CornerCase{90, 0, {0, 185}, {-234, 0}, {420, 49}, {420, 419}, {-48, 49}},
-        CornerCase{-90, 0, {0, -185}, {234, 0}, {-48, 419}, {-48, 49}, {420, 419}},
-        CornerCase{180, 0, {-185, 0}, {0, -234}, {370, 468}, {0, 468}, {370, 0}},
-        CornerCase{-180, 0, {-185, 0}, {0, -234}, {370, 468}, {0, 468}, {370, 0}}));
+INSTANTIATE_TEST_SUITE_P(AnglesAndOffsets, BuiltInPhotoCorners,
+                         ::testing::Values(CornerCase{0, 0, {186, 0}, {0, 234}, {0, 0}, {372, 0}, {0, 468}},
+                                           CornerCase{0, 25, {186, 0}, {0, 234}, {24, 0}, {396, 0}, {24, 468}},
+                                           CornerCase{0, -100, {186, 0}, {0, 234}, {-100, 0}, {272, 0}, {-100, 468}},
+                                           CornerCase{1, 0, {185, 3}, {-4, 234}, {4, -3}, {374, 3}, {-4, 465}},
+                                           CornerCase{
+                                               30, 0, {161, 93}, {-117, 203}, {142, -62}, {464, 124}, {-92, 344}},
+                                           CornerCase{90, 0, {0, 185}, {-234, 0}, {420, 49}, {420, 419}, {-48, 49}},
+                                           CornerCase{-90, 0, {0, -185}, {234, 0}, {-48, 419}, {-48, 49}, {420, 419}},
+                                           CornerCase{180, 0, {-185, 0}, {0, -234}, {370, 468}, {0, 468}, {370, 0}},
+                                           CornerCase{-180, 0, {-185, 0}, {0, -234}, {370, 468}, {0, 468}, {370, 0}}));
 
 // Ties round to even, so an odd offset lands where the even one below it does.
 TEST(RotationPoints, OddOffsetsAtAngleZeroMatchTheEvenOneBelow) {

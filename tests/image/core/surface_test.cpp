@@ -15,8 +15,8 @@ TEST(Surface, ReadsOutsideGiveInvalid) {
   struct Case {
     int x, y;
   };
-  for (const Case c : {Case{-1, 0}, Case{-1, 467}, Case{371, 0}, Case{371, 233}, Case{0, 468},
-                       Case{370, 468}, Case{0, -1}, Case{-2147483647 - 1, 5}, Case{5, 2147483647}}) {
+  for (const Case c : {Case{-1, 0}, Case{-1, 467}, Case{371, 0}, Case{371, 233}, Case{0, 468}, Case{370, 468},
+                       Case{0, -1}, Case{-2147483647 - 1, 5}, Case{5, 2147483647}}) {
     SCOPED_TRACE(::testing::Message() << "(" << c.x << ", " << c.y << ")");
     EXPECT_EQ(pic.GetPixel(c.x, c.y), 0xFFFFFFFFu);
   }

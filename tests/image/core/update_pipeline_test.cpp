@@ -25,10 +25,9 @@ struct UpdateCase {
 
 std::string Describe(const UpdateCase& c) {
   std::ostringstream out;
-  out << "photo " << c.photoWidth << "x" << c.photoHeight << (c.noise ? " noise" : " coordinates")
-      << ", surfaces " << c.surfaceWidth << "x" << c.surfaceHeight << ", angle "
-      << c.inputs.angle << ", slide " << c.inputs.slide << ", side \"" << c.inputs.side
-      << "\", fill " << (c.inputs.fill ? "on" : "off");
+  out << "photo " << c.photoWidth << "x" << c.photoHeight << (c.noise ? " noise" : " coordinates") << ", surfaces "
+      << c.surfaceWidth << "x" << c.surfaceHeight << ", angle " << c.inputs.angle << ", slide " << c.inputs.slide
+      << ", side \"" << c.inputs.side << "\", fill " << (c.inputs.fill ? "on" : "off");
   return out.str();
 }
 
@@ -54,10 +53,13 @@ TEST(RunUpdate, BuiltInSizeUpdatesMatchTheLiteralProcedures) {
   int angles[24] = {0, 1, 30, 90, -90, 180, -180, 45};
   for (int i = 8; i < 24; ++i) angles[i] = angle(random);
   for (int i = 0; i < 24; ++i) {
-    const UpdateCase c{371, 468, 371, 468,
-                       {i < 8 ? 0 : slide(random), static_cast<float>(angles[i]),
-                        coin(random) ? "LEFT" : "RIGHT", i % 2 == 0},
-                       i % 3 != 0};
+    const UpdateCase c{
+        371,
+        468,
+        371,
+        468,
+        {i < 8 ? 0 : slide(random), static_cast<float>(angles[i]), coin(random) ? "LEFT" : "RIGHT", i % 2 == 0},
+        i % 3 != 0};
     ExpectSameUpdate(c, random);
     if (HasFatalFailure()) return;
   }
@@ -68,10 +70,13 @@ TEST(RunUpdate, OtherSizesAndSidesMatchTheLiteralProcedures) {
   std::uniform_int_distribution<int> angle(-180, 180), slide(-100, 100), size(1, 90), coin(0, 1);
   const char* const sides[] = {"LEFT", "RIGHT", "RIGHT", "LEFT", "left", ""};
   for (int i = 0; i < 300; ++i) {
-    UpdateCase c{size(random), size(random), 0, 0,
-                 {slide(random) / (coin(random) ? 1 : 10), static_cast<float>(angle(random)),
-                  sides[i % 6], coin(random) == 1},
-                 coin(random) == 1};
+    UpdateCase c{
+        size(random),
+        size(random),
+        0,
+        0,
+        {slide(random) / (coin(random) ? 1 : 10), static_cast<float>(angle(random)), sides[i % 6], coin(random) == 1},
+        coin(random) == 1};
     // The surfaces as large as the photo, or of their own size.
     if (coin(random)) {
       c.surfaceWidth = c.photoWidth;
