@@ -53,6 +53,12 @@ TRELVIK_PKGS_TEST=(
   # The end-to-end suite runs part of its cases under a window manager.
   openbox
   wmctrl
+  # README's cluster examples: the Kubernetes Job is read as YAML, and the
+  # Slurm job array runs on a one-node Slurm that the test starts itself
+  # (munged, slurmctld and slurmd with a configuration of its own).
+  python3-yaml
+  slurm-wlm
+  munge
 )
 
 # To build the fuzz targets with libFuzzer (cmake -DTRELVIK_FUZZ=ON with clang++);
