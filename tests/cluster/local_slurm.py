@@ -94,6 +94,21 @@ def _die_with_parent():
     ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
 
 
+def running(pid):
+    """Whether the process runs (a zombie has ended)."""
+    try:
+        return pathlib.Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()[0] != "Z"
+    except (OSError, IndexError):
+        return False
+
+
+def _command(pid):
+    try:
+        return pathlib.Path(f"/proc/{pid}/cmdline").read_bytes().replace(b"\0", b" ").decode(errors="replace")
+    except OSError:
+        return "?"
+
+
 def log_tail(path, lines=15):
     try:
         text = pathlib.Path(path).read_text(errors="replace").splitlines()
@@ -263,9 +278,17 @@ class LocalSlurm:
         """Stops the jobs and the daemons; what was left running (stopped by now), as text lines."""
         if any(name == "slurmctld" and process.poll() is None for name, process in self.daemons):
             self._cancel_all_jobs()
+        # Ours, and the daemons' own word for their process ids.
+        started = {process.pid for _, process in self.daemons}
+        for pid_file in (self.root / "run").glob("*.pid"):
+            try:
+                started.add(int(pid_file.read_text().split()[0]))
+            except (OSError, ValueError, IndexError):
+                pass
         for name in ("slurmd", "slurmctld", "munged"):
             self._stop_daemon(name)
-        leftovers = self._processes_in_root()
+        leftovers = [(pid, command) for pid, command in self._processes_in_root() if pid not in started]
+        leftovers += [(pid, _command(pid)) for pid in sorted(started) if running(pid)]
         for pid, command in leftovers:
             try:
                 os.kill(pid, signal.SIGKILL)

@@ -29,7 +29,7 @@ import traceback
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import batch_files  # noqa: E402
-from local_slurm import LocalSlurm, SlurmUnavailable  # noqa: E402
+from local_slurm import LocalSlurm, SlurmUnavailable, running  # noqa: E402
 
 SKIPPED = 77
 PARTS = 4
@@ -207,13 +207,6 @@ def kill_midway(run, folder, job):
             return finished, f"trelvik-cli of part {KILLED} (pid {pid}) still runs 15 s after scancel"
         time.sleep(0.05)
     return finished, None
-
-
-def running(pid):
-    try:
-        return pathlib.Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()[0] != "Z"
-    except (OSError, IndexError):
-        return False
 
 
 def check_rerun(checks, run, single, folder):
