@@ -24,7 +24,7 @@ ENDED = {"COMPLETED", "FAILED", "CANCELLED", "TIMEOUT", "NODE_FAIL", "PREEMPTED"
          "DEADLINE"}
 
 # The settings below are the ones a single machine (and a container) needs;
-# the lines marked SITE are per start.
+# host, ports and folders are filled in at each start.
 CONFIG = """\
 ClusterName=trelviktest
 SlurmctldHost={host}(127.0.0.1)
@@ -143,7 +143,8 @@ class LocalSlurm:
         for folder, mode in (("munge", 0o700), ("run", 0o755), ("state", 0o755), ("spool", 0o755),
                              ("log", 0o755)):
             (self.root / folder).mkdir(mode=mode, parents=True, exist_ok=True)
-        # munged refuses a socket in a folder that others cannot enter, up the tree.
+        # munged refuses a socket in a folder that others cannot enter, up the
+        # tree: the caller opens the folders above.
         os.chmod(self.root, 0o755)
         key = self.root / "munge/munge.key"
         key.write_bytes(os.urandom(128))
