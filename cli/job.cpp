@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <memory>
 #include <new>
-#include <numbers>
 #include <span>
 #include <utility>
 
@@ -15,11 +14,13 @@
 #include "image/analysis/axis_search.h"
 #include "image/analysis/face_axis.h"
 #include "image/analysis/faces.h"
+#include "image/analysis/head_crop.h"
+#include "image/analysis/overlay.h"
 #include "image/analysis/symmetry_score.h"
 #include "image/codecs/decode_image.h"
 #include "image/codecs/jpeg_encode.h"
 #include "image/codecs/png_codec.h"
-#include "image/core/draw_marks.h"
+#include "image/core/crop.h"
 #include "image/core/thumbnail.h"
 #include "image/core/update_pipeline.h"
 
@@ -165,71 +166,6 @@ std::optional<double> Score(const image::Surface& surface) {
   return std::round(score * 100) / 100;
 }
 
-// The head-and-shoulders frame of a drawn output: centred on the axis so
-// that the mirrored halves stay whole, from about a face above the eyes to
-// two below. Rows and columns of the output.
-struct CropBox {
-  int left = 0, top = 0, width = 0, height = 0;
-};
-
-CropBox CropFor(const image::Surface& modified, const image::Face& face, const Turn& turn) {
-  const double a = turn.angle * std::numbers::pi / 180.0;
-  const image::PointF eyes = face.EyesEstimate();
-  // Where the drawing puts the eyes: turned about the centre, then shifted.
-  const double cx = modified.Width() / 2.0, cy = modified.Height() / 2.0;
-  const double eyesY = cy + std::sin(a) * (eyes.x - cx) + std::cos(a) * (eyes.y - cy);
-  const double faceWidth = face.box.width;
-  // Columns x and width - x pair up; a frame from `left` to width - left
-  // keeps every pair that it holds.
-  const int wanted = static_cast<int>(std::lround(2.8 * faceWidth));
-  const int left = std::clamp((modified.Width() - wanted) / 2, 0, modified.Width() / 2);
-  const int top = std::clamp(static_cast<int>(std::lround(eyesY - 1.0 * faceWidth)), 0, modified.Height() - 1);
-  const int bottom = std::clamp(static_cast<int>(std::lround(eyesY + 2.2 * faceWidth)), top + 1, modified.Height());
-  return {left, top, std::max(1, modified.Width() - 2 * left), bottom - top};
-}
-
-image::Surface Cut(const image::Surface& picture, const CropBox& box) {
-  image::Surface out = image::Surface::ForOverwrite(box.width, box.height);
-  for (int y = 0; y < box.height; ++y) {
-    std::copy(picture.Row(box.top + y) + box.left, picture.Row(box.top + y) + box.left + box.width, out.Row(y));
-  }
-  return out;
-}
-
-// The axis that the drawing turns and shifts onto the centre column, carried
-// back into the photo and drawn on `out`, a copy of it scaled by `scale`.
-void DrawAxis(image::Surface& out, const image::Surface& photo, const Turn& turn, double scale, image::COLORREF colour,
-              int stroke) {
-  const double a = turn.angle * std::numbers::pi / 180.0;
-  // The axis: photo points p with n . (p - centre) = 1/2 - shift, n = (cos a, -sin a).
-  const double cx = photo.Width() / 2.0, cy = photo.Height() / 2.0;
-  const double off = 0.5 - turn.shift;
-  const double px = cx + off * std::cos(a), py = cy - off * std::sin(a);
-  const double reach = photo.Width() + photo.Height();
-  image::DrawLine(out, scale * (px - reach * std::sin(a)), scale * (py - reach * std::cos(a)),
-                  scale * (px + reach * std::sin(a)), scale * (py + reach * std::cos(a)), colour, stroke);
-}
-
-// The photo with what was found drawn on it: face boxes, eyes and axes.
-image::Surface Overlay(const image::Surface& photo, const std::vector<AxisChoice>& choices) {
-  image::Surface out = photo;
-  const int stroke = std::max(2, std::max(photo.Width(), photo.Height()) / 400);
-  constexpr image::COLORREF kBox = image::RGB(255, 200, 0), kEye = image::RGB(0, 230, 255),
-                            kAxis = image::RGB(255, 0, 80);
-  for (const AxisChoice& c : choices) {
-    DrawAxis(out, photo, c.turn, 1.0, kAxis, stroke);
-    if (!c.face) continue;
-    const image::FaceBox& b = c.face->box;
-    image::DrawRect(out, b.left, b.top, b.left + b.width, b.top + b.height, kBox, stroke);
-    if (c.face->eyes) {
-      for (const image::PointF& e : {c.face->eyes->left, c.face->eyes->right}) {
-        image::DrawDot(out, e.x, e.y, 2.0 * stroke, kEye);
-      }
-    }
-  }
-  return out;
-}
-
 // The review page's small pictures, written as soon as their picture exists.
 class Thumbnails {
  public:
@@ -242,7 +178,8 @@ class Thumbnails {
   // the centre column, carried back into the photo.
   void Photo(const image::Surface& photo, const Turn& turn, Record& record) const {
     image::Surface small = image::Thumbnail(photo, kThumbnailSide);
-    DrawAxis(small, photo, turn, static_cast<double>(small.Width()) / photo.Width(), image::RGB(255, 40, 90), 2);
+    image::DrawAxis(small, photo.Width(), photo.Height(), turn.angle, turn.shift,
+                    static_cast<double>(small.Width()) / photo.Width(), image::RGB(255, 40, 90), 2);
     record.thumbInput = Write(small, "input");
   }
 
@@ -310,7 +247,9 @@ void Run(const Input& input, const Plan& plan, const Options& options, const std
     image::RunUpdate(photo, modified, result, settings);
     target.scoreAfter = Score(modified);
     const bool cropping = options.crop && choice.face.has_value();
-    const CropBox crop = cropping ? CropFor(modified, *choice.face, choice.turn) : CropBox{};
+    const image::PixelRect crop =
+        cropping ? image::HeadAndShoulders(photo.Width(), photo.Height(), *choice.face, choice.turn.angle)
+                 : image::PixelRect{};
 
     for (const PlannedOutput& output : plan.outputs) {
       if (stop) throw JobError("interrupted");
@@ -321,7 +260,7 @@ void Run(const Input& input, const Plan& plan, const Options& options, const std
         image::RunUpdate(photo, modified, result, settings);
       }
       const image::Surface& drawn = output.kind == OutputKind::Modified ? modified : result;
-      const image::Surface picture = cropping ? Cut(drawn, crop) : drawn;
+      const image::Surface picture = cropping ? image::Crop(drawn, crop) : drawn;
       if (k == 0 && thumbnails.Wanted()) thumbnails.Result(picture, output.kind, record);
       const std::filesystem::path path = numbered ? FaceOutputPath(output.path, static_cast<int>(k) + 1) : output.path;
       try {
@@ -335,7 +274,9 @@ void Run(const Input& input, const Plan& plan, const Options& options, const std
   for (const PlannedOutput& output : plan.outputs) {
     if (output.kind != OutputKind::Overlay) continue;
     try {
-      pending.emplace_back(output.path, image::EncodePng(Overlay(photo, choices)));
+      std::vector<image::MarkedAxis> marked;
+      for (const AxisChoice& c : choices) marked.push_back({c.turn.angle, static_cast<double>(c.turn.shift), c.face});
+      pending.emplace_back(output.path, image::EncodePng(image::Overlay(photo, marked)));
       owners.push_back(&record);
     } catch (const FileError& e) {
       throw JobError(output.path.string() + ": " + e.what());

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numbers>
+
+#include "image/analysis/axis_geometry.h"
 
 namespace image {
 namespace {
@@ -146,10 +147,11 @@ std::vector<MirrorScore> TurnScorer::Score(double angleDegrees) const {
   std::int64_t pairWeightSum = 0;
   for (const std::int32_t w : pairWeights_) pairWeightSum += w;
 
-  const double radians = angleDegrees * std::numbers::pi / 180.0;
-  const double cosine = std::cos(radians), sine = std::sin(radians);
+  // The plane is the photo reduced f times: the same turn about its centre.
   const int f = plane_.Factor();
-  const double cx = photoWidth_ / 2.0 / f, cy = photoHeight_ / 2.0 / f;
+  const AxisGeometry geometry(static_cast<double>(photoWidth_) / f, static_cast<double>(photoHeight_) / f,
+                              angleDegrees);
+  const PointF step = geometry.Normal();
   const int points = 2 * half_;
   std::vector<std::int16_t> samples(static_cast<std::size_t>(points));
   std::vector<std::int16_t> reversed(samples.size());
@@ -157,18 +159,17 @@ std::vector<MirrorScore> TurnScorer::Score(double angleDegrees) const {
   for (std::size_t r = 0; r < rows_.size(); ++r) {
     // Grid point i of this row, turned back into the plane: the photo point
     // that the candidate's modified photo shows there (before the shift,
-    // which only moves the axis along the grid).
-    const double dy = rows_[r] + 0.5 - cy;
-    const double dx0 = gridStart_ - cx;
-    double px = cx + cosine * dx0 + sine * dy;
-    double py = cy - sine * dx0 + cosine * dy;
+    // which only moves the axis along the grid). Each next point lies one
+    // step along the axis's normal.
+    const PointF first = geometry.Undrawn(0, {gridStart_, rows_[r] + 0.5});
+    double px = first.x, py = first.y;
     for (int i = 0; i < points; ++i) {
       const float value = plane_.Sample(px, py);
       const auto index = static_cast<std::size_t>(i);
       samples[index] = value < 0 ? kSampleGap : static_cast<std::int16_t>(std::lround(value * kSampleScale));
       reversed[static_cast<std::size_t>(points - 1 - i)] = samples[index];
-      px += cosine;
-      py -= sine;
+      px += step.x;
+      py += step.y;
     }
 
     const double rowWeight = rowWeights_[r];

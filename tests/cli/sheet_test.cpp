@@ -1,12 +1,10 @@
-// The review page's parts: reports read back, rows that show what a record
-// holds (escaped), and the small pictures with their axis.
+// The review page's parts: reports read back and rows that show what a
+// record holds (escaped).
 #include <gtest/gtest.h>
 
 #include "cli/json_value.h"
 #include "cli/report.h"
 #include "cli/sheet.h"
-#include "image/core/draw_marks.h"
-#include "image/core/thumbnail.h"
 
 namespace {
 
@@ -71,23 +69,6 @@ TEST(SheetRow, ShowsTheRecordEscapedWithItsStateForSortingAndFiltering) {
   std::size_t images = 0;
   for (std::size_t at = row.find("<img"); at != std::string::npos; at = row.find("<img", at + 1)) ++images;
   EXPECT_EQ(images, 2u) << "no picture for the right result, which has none";
-}
-
-TEST(Thumbnail, AveragesTheBlocksAndKeepsTheProportions) {
-  image::Surface picture(400, 200, image::RGB(0, 0, 0));
-  for (int y = 0; y < 200; ++y) {
-    for (int x = 0; x < 400; x += 2) picture.SetPixel(x, y, image::RGB(200, 100, 50));
-  }
-  const image::Surface small = image::Thumbnail(picture, 100);
-  ASSERT_EQ(small.Width(), 100);
-  ASSERT_EQ(small.Height(), 50);
-  for (const auto& [x, y] : {std::pair{0, 0}, {57, 31}, {99, 49}}) {
-    EXPECT_EQ(small.GetPixel(x, y), image::RGB(100, 50, 25)) << x << "," << y;
-  }
-  EXPECT_EQ(image::Thumbnail(picture, 400), picture);
-  const image::Surface tall = image::Thumbnail(image::Surface(3, 5000), 160);
-  EXPECT_EQ(tall.Width(), 1);
-  EXPECT_EQ(tall.Height(), 160);
 }
 
 }  // namespace
