@@ -242,19 +242,6 @@ constexpr std::string_view kScript = R"(
 
 }  // namespace
 
-fs::path ThumbnailFolder(const fs::path& page) { return page.parent_path() / (page.stem().string() + "_thumbs"); }
-
-std::string ThumbnailStem(const std::string& inputPath) {
-  std::uint64_t hash = 14695981039346656037ull;  // 64-bit FNV-1a
-  for (const char c : inputPath) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 1099511628211ull;
-  }
-  char text[17];
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
-  return text;
-}
-
 JsonValue RecordValue(const Record& record) { return ParseJson(RecordJson(record)); }
 
 std::vector<JsonValue> ReportRecords(const std::string& json) {

@@ -13,16 +13,6 @@
 
 namespace cli {
 
-// Longest side of the small pictures, in pixels.
-inline constexpr int kThumbnailSide = 160;
-
-// "review.html" -> "review_thumbs" beside it.
-std::filesystem::path ThumbnailFolder(const std::filesystem::path& page);
-
-// What names an input's small pictures inside that folder: a hash of its
-// path as given, so that the jobs of a sharded run never pick the same name.
-std::string ThumbnailStem(const std::string& inputPath);
-
 // A record as the report writes it, read back: live runs and combined
 // reports make their pages from the same form.
 JsonValue RecordValue(const Record& record);
