@@ -3,7 +3,8 @@
 #include <string>
 #include <system_error>
 
-#include "cli/report.h"
+#include "cli/json_report.h"
+#include "cli/safe_text.h"
 #include "cli/sheet.h"
 
 namespace cli {
@@ -11,7 +12,7 @@ namespace {
 
 bool Told(const std::string& path, const std::string& problem, std::ostream& err) {
   if (problem.empty()) return true;
-  err << "error: " << path << ": " << problem << "\n";
+  err << "error: " << TerminalName(path) << ": " << TerminalText(problem) << "\n";
   return false;
 }
 
@@ -36,9 +37,11 @@ BatchFiles::BatchFiles(const Options& options, std::size_t inputs) : options_(op
   }
 }
 
+// The report and the page take the same object.
 void BatchFiles::Add(const Record& record) {
-  if (report_) report_->Add(ReportEntry(record, count_ == 0));
-  if (sheet_) sheet_->Add(SheetRow(RecordValue(record), count_, pageFolder_));
+  const Json value = RecordJson(record);
+  if (report_) report_->Add(ReportEntry(value, count_ == 0));
+  if (sheet_) sheet_->Add(SheetRow(value, count_, pageFolder_));
   ++count_;
 }
 

@@ -15,9 +15,10 @@
 #include "cli/batch_files.h"
 #include "cli/file_io.h"
 #include "cli/inputs.h"
+#include "cli/json_report.h"
 #include "cli/output_plan.h"
 #include "cli/progress.h"
-#include "cli/report.h"
+#include "cli/safe_text.h"
 #include "cli/sheet.h"
 #include "cli/streamed_file.h"
 #include "cli/thumbnails.h"
@@ -126,21 +127,21 @@ std::vector<Input> TakeShard(std::vector<Input> inputs, const Options& options) 
 // --sheet with --from-reports: the page of earlier runs, from their reports.
 int MakePageFromReports(const Options& options, std::ostream& err) {
   if (const std::string problem = SheetProblem(options); !problem.empty()) {
-    err << "trelvik-cli: " << problem << "\n";
+    err << "trelvik-cli: " << TerminalText(problem) << "\n";
     return kExitUsage;
   }
   int status = kExitAllDone;
-  std::vector<JsonValue> records;  // small beside a batch's photos: a few hundred bytes each
+  std::vector<Json> records;  // small beside a batch's photos: a few hundred bytes each
   for (const std::string& report : options.fromReports) {
     try {
       const std::vector<std::uint8_t> bytes = ReadInputFile(report);
-      std::vector<JsonValue> part = ReportRecords(std::string(bytes.begin(), bytes.end()));
+      std::vector<Json> part = ReportRecords({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
       std::move(part.begin(), part.end(), std::back_inserter(records));
     } catch (const FileError& e) {
-      err << "error: " << report << ": cannot read: " << e.what() << "\n";
+      err << "error: " << TerminalName(report) << ": cannot read: " << TerminalText(e.what()) << "\n";
       status = kExitSomeFailed;
     } catch (const JsonError& e) {
-      err << "error: " << report << ": not a report: " << e.what() << "\n";
+      err << "error: " << TerminalName(report) << ": not a report: " << TerminalText(e.what()) << "\n";
       status = kExitSomeFailed;
     }
   }
@@ -156,10 +157,10 @@ int MakePageFromReports(const Options& options, std::ostream& err) {
     problem = e.what();
   }
   if (!problem.empty()) {
-    err << "error: " << *options.sheet << ": " << problem << "\n";
+    err << "error: " << TerminalName(*options.sheet) << ": " << TerminalText(problem) << "\n";
     return kExitSomeFailed;
   }
-  err << "review page of " << records.size() << " inputs: " << *options.sheet << "\n";
+  err << "review page of " << records.size() << " inputs: " << TerminalName(*options.sheet) << "\n";
   return status;
 }
 
@@ -175,14 +176,14 @@ int RunCommand(const Options& options, std::ostream& err, bool terminal, const s
   if (!options.fromReports.empty()) return MakePageFromReports(options, err);
   for (const auto check : {ReportProblem, SheetProblem, PrepareOutputFolder, PrepareThumbnailFolder}) {
     if (const std::string problem = check(options); !problem.empty()) {
-      err << "trelvik-cli: " << problem << "\n";
+      err << "trelvik-cli: " << TerminalText(problem) << "\n";
       return kExitUsage;
     }
   }
   const std::vector<Input> inputs = TakeShard(ExpandInputs(options.inputs), options);
   const std::vector<Plan> plans = PlanOutputs(inputs, options);
   if (const std::string clash = ReportClash(options, inputs, plans); !clash.empty()) {
-    err << "trelvik-cli: " << clash << "\n";
+    err << "trelvik-cli: " << TerminalText(clash) << "\n";
     return kExitUsage;
   }
 
@@ -194,7 +195,7 @@ int RunCommand(const Options& options, std::ostream& err, bool terminal, const s
   try {
     files.emplace(options, inputs.size());
   } catch (const FileError& e) {
-    err << "trelvik-cli: cannot write the report or review page: " << e.what() << "\n";
+    err << "trelvik-cli: cannot write the report or review page: " << TerminalText(e.what()) << "\n";
     return kExitUsage;
   }
   Progress progress(err, terminal, inputs.size());

@@ -9,12 +9,13 @@
 #include "cli/command.h"
 #include "cli/interrupt.h"
 #include "cli/options.h"
+#include "cli/safe_text.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   const cli::ParseOutcome parsed = cli::ParseCommandLine(args, std::thread::hardware_concurrency());
   std::cout << parsed.out << std::flush;
-  std::cerr << parsed.err << std::flush;
+  std::cerr << cli::TerminalLines(parsed.err) << std::flush;
   if (!parsed.options) return parsed.exitCode;
 
   const cli::InterruptWatch interrupt;
