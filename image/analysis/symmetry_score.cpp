@@ -34,6 +34,47 @@ float Luma(Pixel p) {
   return 0.299f * r + 0.587f * g + 0.114f * b;
 }
 
+// Grey levels along one row of the drawing, carried back into the plane:
+// from `first`, each next point one `step` further, as sixteenths or
+// kSampleGap; and the same reversed.
+void SampleRow(const GreyPlane& plane, PointF first, PointF step, std::vector<std::int16_t>& samples,
+               std::vector<std::int16_t>& reversed) {
+  const std::size_t points = samples.size();
+  double px = first.x, py = first.y;
+  for (std::size_t i = 0; i < points; ++i) {
+    const float value = plane.Sample(px, py);
+    samples[i] = value < 0 ? kSampleGap : static_cast<std::int16_t>(std::lround(value * kSampleScale));
+    reversed[points - 1 - i] = samples[i];
+    px += step.x;
+    py += step.y;
+  }
+}
+
+struct PairSums {
+  std::int64_t weight = 0, difference = 0;
+};
+
+// Pair j compares left[j] with right[j], weighted by weights[j]; a pair with
+// a gap counts for nothing.
+PairSums SumPairs(const std::int16_t* left, const std::int16_t* right, const std::vector<std::int32_t>& weights) {
+  const int pairs = static_cast<int>(weights.size());
+  PairSums sums;
+  for (int chunk = 0; chunk < pairs; chunk += kPairChunk) {
+    const int end = std::min(pairs, chunk + kPairChunk);
+    std::int32_t chunkWeight = 0, chunkDifference = 0;
+    for (int j = chunk; j < end; ++j) {
+      const std::int32_t a = left[j], b = right[j];
+      const std::int32_t weight = (a | b) >= 0 ? weights[static_cast<std::size_t>(j)] : 0;
+      const std::int32_t d = a - b;
+      chunkWeight += weight;
+      chunkDifference += weight * (d < 0 ? -d : d);
+    }
+    sums.weight += chunkWeight;
+    sums.difference += chunkDifference;
+  }
+  return sums;
+}
+
 }  // namespace
 
 GreyPlane::GreyPlane(int width, int height, int factor)
@@ -143,7 +184,6 @@ std::vector<MirrorScore> TurnScorer::Score(double angleDegrees) const {
   std::vector<double> compared(static_cast<std::size_t>(shifts), 0.0);
   std::vector<double> differences(static_cast<std::size_t>(shifts), 0.0);
   double regionWeight = 0;
-  const int pairs = static_cast<int>(pairWeights_.size());
   std::int64_t pairWeightSum = 0;
   for (const std::int32_t w : pairWeights_) pairWeightSum += w;
 
@@ -151,7 +191,6 @@ std::vector<MirrorScore> TurnScorer::Score(double angleDegrees) const {
   const int f = plane_.Factor();
   const AxisGeometry geometry(static_cast<double>(photoWidth_) / f, static_cast<double>(photoHeight_) / f,
                               angleDegrees);
-  const PointF step = geometry.Normal();
   const int points = 2 * half_;
   std::vector<std::int16_t> samples(static_cast<std::size_t>(points));
   std::vector<std::int16_t> reversed(samples.size());
@@ -161,16 +200,7 @@ std::vector<MirrorScore> TurnScorer::Score(double angleDegrees) const {
     // that the candidate's modified photo shows there (before the shift,
     // which only moves the axis along the grid). Each next point lies one
     // step along the axis's normal.
-    const PointF first = geometry.Undrawn(0, {gridStart_, rows_[r] + 0.5});
-    double px = first.x, py = first.y;
-    for (int i = 0; i < points; ++i) {
-      const float value = plane_.Sample(px, py);
-      const auto index = static_cast<std::size_t>(i);
-      samples[index] = value < 0 ? kSampleGap : static_cast<std::int16_t>(std::lround(value * kSampleScale));
-      reversed[static_cast<std::size_t>(points - 1 - i)] = samples[index];
-      px += step.x;
-      py += step.y;
-    }
+    SampleRow(plane_, geometry.Undrawn(0, {gridStart_, rows_[r] + 0.5}), geometry.Normal(), samples, reversed);
 
     const double rowWeight = rowWeights_[r];
     regionWeight += rowWeight * static_cast<double>(pairWeightSum);
@@ -180,23 +210,10 @@ std::vector<MirrorScore> TurnScorer::Score(double angleDegrees) const {
       // reversed row so that both run the same way.
       const std::int16_t* left = reversed.data() + (points - 1 - (axis - leftOffset_));
       const std::int16_t* right = samples.data() + (axis + rightOffset_);
-      std::int64_t sumWeight = 0, sumDifference = 0;
-      for (int chunk = 0; chunk < pairs; chunk += kPairChunk) {
-        const int end = std::min(pairs, chunk + kPairChunk);
-        std::int32_t chunkWeight = 0, chunkDifference = 0;
-        for (int j = chunk; j < end; ++j) {
-          const std::int32_t a = left[j], b = right[j];
-          const std::int32_t weight = (a | b) >= 0 ? pairWeights_[static_cast<std::size_t>(j)] : 0;
-          const std::int32_t d = a - b;
-          chunkWeight += weight;
-          chunkDifference += weight * (d < 0 ? -d : d);
-        }
-        sumWeight += chunkWeight;
-        sumDifference += chunkDifference;
-      }
+      const PairSums sums = SumPairs(left, right, pairWeights_);
       const auto slot = static_cast<std::size_t>(t + steps_);
-      compared[slot] += rowWeight * static_cast<double>(sumWeight);
-      differences[slot] += rowWeight * static_cast<double>(sumDifference);
+      compared[slot] += rowWeight * static_cast<double>(sums.weight);
+      differences[slot] += rowWeight * static_cast<double>(sums.difference);
     }
   }
 
