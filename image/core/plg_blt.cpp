@@ -9,8 +9,8 @@ namespace image {
 namespace {
 
 // Working in doubled destination coordinates keeps the pixel centres
-// (2 dx + 1, 2 dy + 1) integral. With A = points[1] - points[0],
-// B = points[2] - points[0] and det = A x B, a centre maps to the source point
+// (2 dx + 1, 2 dy + 1) integral. With (x0, y0) the upper-left corner,
+// A = upperRight - upperLeft, B = lowerLeft - upperLeft and det = A x B, a centre maps to the source point
 // (w * Ns / D, h * Nt / D), D = 2 |det|, where
 //   Ns = sign(det) * ((2 dx + 1 - 2 x0) * B.y - (2 dy + 1 - 2 y0) * B.x)
 //   Nt = sign(det) * (A.x * (2 dy + 1 - 2 y0) - A.y * (2 dx + 1 - 2 x0)).
@@ -383,17 +383,17 @@ void Draw(Surface& dest, const Geometry& g, const SourceRect& src, int rowFirst,
 
 }  // namespace
 
-bool PlgBltSurface(Surface& dest, const POINT points[3], const Surface& source, int xSrc, int ySrc, int width,
-                   int height) {
+bool BlitParallelogram(Surface& dest, const Parallelogram& to, const Surface& source, int xSrc, int ySrc, int width,
+                       int height) {
   if (width <= 0 || height <= 0) return false;
 
   Geometry g{};
-  g.x0 = points[0].x;
-  g.y0 = points[0].y;
-  g.ax = Wide{points[1].x} - points[0].x;
-  g.ay = Wide{points[1].y} - points[0].y;
-  g.bx = Wide{points[2].x} - points[0].x;
-  g.by = Wide{points[2].y} - points[0].y;
+  g.x0 = to.upperLeft.x;
+  g.y0 = to.upperLeft.y;
+  g.ax = Wide{to.upperRight.x} - to.upperLeft.x;
+  g.ay = Wide{to.upperRight.y} - to.upperLeft.y;
+  g.bx = Wide{to.lowerLeft.x} - to.upperLeft.x;
+  g.by = Wide{to.lowerLeft.y} - to.upperLeft.y;
   const Wide det = g.ax * g.by - g.ay * g.bx;
   if (det == 0 || dest.Empty()) return true;
   g.sign = det > 0 ? 1 : -1;

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "app/program_setup.h"
-#include "fake_services.h"
-#include "input.h"
+#include "tests/ui/support/fake_services.h"
+#include "tests/ui/support/input.h"
 #include "ui/main_window/frm_main.h"
 #include "ui/toolkit/application.h"
 
