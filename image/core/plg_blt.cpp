@@ -72,8 +72,61 @@ struct SourceRect {
   std::int64_t width, height;
 };
 
-// `kChecked`: some of the source rectangle lies outside the source surface;
+// floor(n / d) as n grows by `step` from one column to the next, kept as
+// quotient and remainder so that no division runs per pixel; d > 0.
+template <typename T>
+struct QuotientWalk {
+  QuotientWalk(T n, T step, T divisor)
+      : q(FloorDiv(n, divisor)),
+        r(n - q * divisor),
+        stepQ(FloorDiv(step, divisor)),
+        stepR(step - stepQ * divisor),
+        d(divisor) {}
+  // Steps the remainder; true when it carries one into the quotient.
+  bool Carry() {
+    r += stepR;
+    if (r < d) return false;
+    r -= d;
+    return true;
+  }
+  void Next() {
+    q += stepQ;
+    if (Carry()) ++q;
+  }
+  T q, r, stepQ, stepR, d;
+};
+
+// One span of the exact walk where the source rectangle lies inside the source
+// surface: one offset steps by both quotients, each remainder carrying into it.
+template <typename T>
+void ExactSpan(Pixel* out, Pixel* const end, const SourceRect& src, QuotientWalk<T> s, QuotientWalk<T> t) {
+  const std::int64_t stride = src.surface->Stride();
+  const Pixel* const data = src.surface->Data();
+  std::int64_t off = (src.y + static_cast<std::int64_t>(t.q)) * stride + src.x + static_cast<std::int64_t>(s.q);
+  const std::int64_t offStep = static_cast<std::int64_t>(t.stepQ) * stride + static_cast<std::int64_t>(s.stepQ);
+  for (; out != end; ++out) {
+    *out = data[off];
+    off += offStep;
+    if (s.Carry()) ++off;
+    if (t.Carry()) off += stride;
+  }
+}
+
+// The same where some of the source rectangle lies outside the source surface;
 // those samples read CLR_INVALID and leave the destination pixel alone.
+template <typename T>
+void ExactSpanChecked(Pixel* out, Pixel* const end, const SourceRect& src, QuotientWalk<T> s, QuotientWalk<T> t) {
+  const Surface& source = *src.surface;
+  const std::int64_t width = source.Width(), height = source.Height();
+  for (; out != end; ++out, s.Next(), t.Next()) {
+    const std::int64_t sx = src.x + static_cast<std::int64_t>(s.q);
+    const std::int64_t sy = src.y + static_cast<std::int64_t>(t.q);
+    if (sx >= 0 && sx < width && sy >= 0 && sy < height) *out = source.Row(static_cast<int>(sy))[sx];
+  }
+}
+
+// The exact walk, row by row: each row's span of columns inside the
+// parallelogram, then its source pixels by quotient and remainder.
 template <typename T, bool kChecked>
 void DrawRows(Surface& dest, const Geometry& g, const SourceRect& src, int rowFirst, int rowLast) {
   const T x0 = static_cast<T>(g.x0), y0 = static_cast<T>(g.y0);
@@ -85,15 +138,6 @@ void DrawRows(Surface& dest, const Geometry& g, const SourceRect& src, int rowFi
   // Per destination column: Ns grows by ks, Nt by kt.
   const T ks = 2 * sign * by;
   const T kt = -2 * sign * ay;
-  const T sStepQ = FloorDiv<T>(w * ks, d), sStepR = w * ks - sStepQ * d;
-  const T tStepQ = FloorDiv<T>(h * kt, d), tStepR = h * kt - tStepQ * d;
-
-  const Surface& source = *src.surface;
-  const std::int64_t srcStride = source.Stride();
-  const std::int64_t srcWidth = source.Width(), srcHeight = source.Height();
-  const Pixel* srcData = source.Data();
-  const std::int64_t offStep = static_cast<std::int64_t>(tStepQ) * srcStride + static_cast<std::int64_t>(sStepQ);
-
   const T xCentre0 = 1 - 2 * x0;  // 2 dx + 1 - 2 x0 at dx = 0
   const T lastColumn = dest.Width() - 1;
   for (int dy = rowFirst; dy <= rowLast; ++dy) {
@@ -105,47 +149,15 @@ void DrawRows(Surface& dest, const Geometry& g, const SourceRect& src, int rowFi
     ClipSpan<T>(ct, kt, d, lo, hi);
     if (lo > hi) continue;
 
-    const T ws = w * (cs + ks * lo), wt = h * (ct + kt * lo);
-    T qs = ws / d, rs = ws % d;
-    T qt = wt / d, rt = wt % d;
-    Pixel* out = dest.Row(dy) + static_cast<std::ptrdiff_t>(lo);
-    Pixel* const end = dest.Row(dy) + static_cast<std::ptrdiff_t>(hi) + 1;
+    const QuotientWalk<T> s(w * (cs + ks * lo), w * ks, d);
+    const QuotientWalk<T> t(h * (ct + kt * lo), h * kt, d);
+    Pixel* const row = dest.Row(dy);
+    Pixel* const first = row + static_cast<std::ptrdiff_t>(lo);
+    Pixel* const end = row + static_cast<std::ptrdiff_t>(hi) + 1;
     if constexpr (kChecked) {
-      for (; out != end; ++out) {
-        const std::int64_t sx = src.x + static_cast<std::int64_t>(qs);
-        const std::int64_t sy = src.y + static_cast<std::int64_t>(qt);
-        if (sx >= 0 && sx < srcWidth && sy >= 0 && sy < srcHeight) {
-          *out = srcData[sy * srcStride + sx];
-        }
-        qs += sStepQ;
-        rs += sStepR;
-        if (rs >= d) {
-          rs -= d;
-          ++qs;
-        }
-        qt += tStepQ;
-        rt += tStepR;
-        if (rt >= d) {
-          rt -= d;
-          ++qt;
-        }
-      }
+      ExactSpanChecked<T>(first, end, src, s, t);
     } else {
-      std::int64_t off = (src.y + static_cast<std::int64_t>(qt)) * srcStride + src.x + static_cast<std::int64_t>(qs);
-      for (; out != end; ++out) {
-        *out = srcData[off];
-        off += offStep;
-        rs += sStepR;
-        if (rs >= d) {
-          rs -= d;
-          ++off;
-        }
-        rt += tStepR;
-        if (rt >= d) {
-          rt -= d;
-          off += srcStride;
-        }
-      }
+      ExactSpan<T>(first, end, src, s, t);
     }
   }
 }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <limits>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -398,6 +399,30 @@ TEST(BlitParallelogram, OntoItselfReadsThePictureBeforeTheBlit) {
     for (int x = 0; x < 6; ++x) expected.SetPixel(x, y, CoordinateColour(5 - x, y));
   }
   EXPECT_EQ(DescribeMismatch(expected, pic), "");
+}
+
+// Parallelograms so large that their exact map leaves the fixed-point walk's
+// error bound: a source pixel then covers a long run of destination pixels,
+// seen only on a wide surface. The slope of the upper edge makes the source
+// row change along a row too. Inside and reaching out of the source.
+TEST(BlitParallelogram, WideSurfacesTakeTheExactWalk) {
+  const Parallelogram to{{-1000, -(1 << 26)}, {11000, -(1 << 26) + (1 << 25)}, {-1000, 1 << 26}};
+  const Surface source = CoordinatePhoto(40, 40);
+  struct Case {
+    const char* what;
+    int xSrc, ySrc, width, height;
+  };
+  for (const Case c : {Case{"inside", 0, 0, 40, 40}, Case{"reaching out", -2, 2, 40, 40}}) {
+    SCOPED_TRACE(c.what);
+    Surface actual = Backdrop(3000, 3), expected = actual;
+    ASSERT_TRUE(testing::BlitParallelogramReference(expected, to, source, c.xSrc, c.ySrc, c.width, c.height));
+    ASSERT_TRUE(BlitParallelogram(actual, to, source, c.xSrc, c.ySrc, c.width, c.height));
+    EXPECT_EQ(DescribeMismatch(expected, actual), "");
+    // Guards the case: a row crosses several source columns and rows.
+    std::set<COLORREF> taken;
+    for (int x = 0; x < 3000; ++x) taken.insert(actual.GetPixel(x, 1));
+    EXPECT_GE(taken.size(), 8u);
+  }
 }
 
 // Random parallelograms against the per-pixel reference.
