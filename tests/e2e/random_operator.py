@@ -206,8 +206,7 @@ class RandomOperator:
         self.settle(limit=8, quiet=1.2)
 
     def symmetric_problem(self):
-        shot = self.screen.grab()
-        return sm.mirror_problem(sm.pic2(shot), None, None, "RIGHT"), shot
+        return sm.mirror_problem(sm.pic2(self.shot()), None, None, "RIGHT")
 
 
 def rss_bytes(pid):
@@ -258,11 +257,9 @@ def run(binary, seed, actions, artifacts):
                 spent[operator.kind] = spent.get(operator.kind, 0.0) + time.monotonic() - t0
                 if i % 100 == 0:
                     operator.back_to_main()
-                    problem, shot = operator.symmetric_problem()
-                    if problem:
-                        path = os.path.join(artifacts, f"random-operator-seed{seed}-action{i}.png")
-                        shot.save_png(path)
-                        raise Failure(f"the final result is not mirror-symmetric: {problem} (screenshot {path})")
+                    problem = operator.symmetric_problem()
+                    if problem:  # the screenshot is saved below
+                        raise Failure(f"the final result is not mirror-symmetric: {problem}")
                     rate = i / (time.monotonic() - started)
                     print(f"  {i} actions, {rate:.1f} a second, resident memory "
                           f"{rss_bytes(program.proc.pid) / 2**20:.1f} MiB", flush=True)
