@@ -9,7 +9,10 @@ Over 16 photos and a damaged one, in 4 parts, it checks:
       command on one machine (outputs byte for byte, records but for the
       page names of their small pictures);
   (b) a task killed midway (scancel on its index) and submitted again
-      finishes its part without an error, and the part is then whole;
+      (the script runs trelvik-cli with --resume) finishes its part without
+      an error, and the part is then whole: the photos done before are
+      skipped, the others done, and the part's outputs, records and small
+      pictures are those of the single run;
   (c) the damaged photo is the one failure on the page merged with
       --from-reports.
 The jobs find the build's trelvik-cli on PATH, as the script names it.
@@ -63,18 +66,10 @@ class ClusterRun:
         self.scratch = scratch
         self.slurm = slurm
         self.inputs = []  # as each run's folder has them
-        self.has_resume = "--resume" in subprocess.run([str(args.cli), "--help"], capture_output=True,
-                                                       text=True).stdout
+        # The build's trelvik-cli, for the jobs that find it on PATH.
         bin_dir = scratch / "bin"
         bin_dir.mkdir()
-        wrapper = bin_dir / "trelvik-cli"
-        lines = ["#!/bin/sh", "# The build's trelvik-cli, for the jobs that find it on PATH."]
-        if not self.has_resume:
-            lines += ["# This trelvik-cli has no --resume yet: the option is left out.",
-                      'for arg do shift; [ "$arg" = --resume ] || set -- "$@" "$arg"; done']
-        lines.append(f'exec "{args.cli.resolve()}" "$@"')
-        wrapper.write_text("\n".join(lines) + "\n")
-        wrapper.chmod(0o755)
+        (bin_dir / "trelvik-cli").symlink_to(args.cli.resolve())
         self.real_cli = str(args.cli.resolve())
         self.job_env = {"PATH": f"{bin_dir}:{os.environ['PATH']}", "TRELVIK_PARTS": str(PARTS)}
 
@@ -212,8 +207,6 @@ def kill_midway(run, folder, job):
 def check_rerun(checks, run, single, folder):
     """(b): the array with task KILLED cancelled midway, and that task submitted again."""
     name = f"(b) task {KILLED} killed midway and submitted again finishes its part without an error"
-    if not run.has_resume:
-        name += " [waits for --resume: expected to fail until trelvik-cli has it]"
     # One CPU per task: each part does one photo at a time, so that it is midway for
     # several photos' time.
     options = ["--cpus-per-task=1"]
@@ -225,7 +218,10 @@ def check_rerun(checks, run, single, folder):
         return
     problems = state_problems(tasks, expected_states(run.inputs, killed=KILLED), job, run, folder)
     photos = batch_files.part(run.inputs, KILLED, PARTS)
-    note = f"killed with {len(finished)} of {len(photos)} photos done"
+    # Told, not checked: a part stopped by SIGTERM writes its report before SIGKILL follows; the
+    # rerun takes the skipped photos' records from it, or makes them again when there is none.
+    left = "its report" if (folder / f"reports/part-{KILLED}.json").exists() else "no report"
+    note = f"killed with {len(finished)} of {len(photos)} photos done, leaving {left}"
 
     again = run.submit(folder, f"--array={KILLED}", *options)
     state, code, _ = run.slurm.wait(again, 60)[KILLED]
@@ -240,11 +236,18 @@ def check_rerun(checks, run, single, folder):
         records = batch_files.records(folder, [f"reports/part-{KILLED}.json"])
         if sorted(records) != photos:
             problems.append(f"part {KILLED}'s report holds {sorted(records)}, not {photos}")
+        whole = batch_files.records(single, ["reports/part-1.json"])
         for photo, record in sorted(records.items()):
             skipped = "outputs exist" if photo in finished else None
             if record.get("error") is not None or record.get("skipped") != skipped:
                 problems.append(f"{photo}: error {record.get('error')!r}, skipped {record.get('skipped')!r}, "
                                 f"expected skipped {skipped!r}")
+            # Skipped or done again, the record and small pictures are those of a run straight through.
+            alike = batch_files.without_page_names({k: v for k, v in record.items() if k != "skipped"})
+            if alike != batch_files.without_page_names(whole[photo]):
+                problems.append(f"{photo}: record differs\n  resumed: {record}\n  single:  {whole[photo]}")
+            elif batch_files.thumbnail_bytes(folder, record) != batch_files.thumbnail_bytes(single, whole[photo]):
+                problems.append(f"{photo}: small pictures differ")
     if checks.check(name, problems, note):
         check_merged_page(checks, "(b) ... and the page merged after it holds every input", run, folder,
                           run.merge(folder))
@@ -252,8 +255,6 @@ def check_rerun(checks, run, single, folder):
 
 def exercise(args, scratch, slurm, checks):
     run = ClusterRun(args, scratch, slurm)
-    if not run.has_resume:
-        print("NOTE: this trelvik-cli has no --resume yet: the jobs run the script without it, and (b) fails")
     single = run.folder("single")
     alone = run.alone(single)
     if alone.returncode != 1 or not (single / "reports/part-1.json").exists():
