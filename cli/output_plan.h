@@ -2,7 +2,7 @@
 // Where each input's outputs go, decided for the whole batch before any work
 // starts, so that no output can replace an input or another input's output.
 #include <filesystem>
-#include <optional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,7 +29,7 @@ struct Plan {
   // has one for these outputs (resume.h). Else the input is done again and
   // `replace` lets it replace any outputs a stopped run left of it.
   std::vector<std::string> done;
-  std::optional<Record> earlier;
+  std::shared_ptr<const Record> earlier;  // apart: most plans have none
   bool replace = false;
 
   bool Skipped() const { return !done.empty(); }

@@ -1,7 +1,9 @@
 #include "cli/report_fields.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -43,9 +45,26 @@ Json OtherFaces(const Record& r) {
   return faces;
 }
 
-template <typename T>
-void Restore(const Json& value, std::optional<T>& target) {
-  target = value.is_null() ? std::nullopt : std::optional<T>(value.get<T>());
+// A whole number that fits: the library's own conversion would cut a
+// decimal and make an out-of-range one undefined.
+std::int32_t Whole(const Json& value) {
+  using Limits = std::numeric_limits<std::int32_t>;
+  if (value.is_number_unsigned() && value.get<std::uint64_t>() <= std::uint64_t{Limits::max()}) {
+    return static_cast<std::int32_t>(value.get<std::uint64_t>());
+  }
+  if (value.is_number_integer() && !value.is_number_unsigned()) {
+    const std::int64_t number = value.get<std::int64_t>();
+    if (number >= Limits::min() && number <= Limits::max()) return static_cast<std::int32_t>(number);
+  }
+  throw Json::type_error::create(302, "not a whole number of 32 bits: " + value.dump(), &value);
+}
+
+void Restore(const Json& value, std::optional<double>& target) {
+  target = value.is_null() ? std::nullopt : std::optional<double>(value.get<double>());
+}
+
+void Restore(const Json& value, std::optional<std::int32_t>& target) {
+  target = value.is_null() ? std::nullopt : std::optional<std::int32_t>(Whole(value));
 }
 
 std::string TextOf(const Json& value) { return value.is_null() ? std::string() : value.get<std::string>(); }
@@ -56,8 +75,8 @@ void RestoreFace(const Json& value, Record& r) {
     return;
   }
   const Json& box = value.at("box");
-  FaceRecord f{box.at(0).get<int>(), box.at(1).get<int>(), box.at(2).get<int>(),
-               box.at(3).get<int>(), std::nullopt,         value.at("detector").get<std::string>()};
+  FaceRecord f{Whole(box.at(0)), Whole(box.at(1)), Whole(box.at(2)),
+               Whole(box.at(3)), std::nullopt,     value.at("detector").get<std::string>()};
   if (const Json& eyes = value.at("eyes"); !eyes.is_null()) {
     f.eyes = {eyes.at(0).at(0).get<double>(), eyes.at(0).at(1).get<double>(), eyes.at(1).at(0).get<double>(),
               eyes.at(1).at(1).get<double>()};

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -50,7 +51,7 @@ void TakeEarlierRecords(const Options& options, const std::vector<Input>& inputs
     }
     const auto input = skipped.find(record.file);
     if (input == skipped.end() || record.Failed() || record.outputs != input->second->done) continue;
-    input->second->earlier = std::move(record);
+    input->second->earlier = std::make_shared<const Record>(std::move(record));
   }
 }
 

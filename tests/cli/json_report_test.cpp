@@ -128,12 +128,17 @@ TEST(ReportRecords, ReadBackIntoARecordItIsWrittenAgainAsItWas) {
     const Json read = cli::ReportRecords(ReportOf({record})).at(0);
     EXPECT_EQ(cli::RecordJson(cli::RecordFromJson(read)), written) << written;
   }
+  EXPECT_EQ(cli::RecordFromJson(Json::parse(R"({"file": "a", "shift": -2147483648})")).shift, INT32_MIN);
   cli::Record withPictures = failed;
   withPictures.thumbInput = "p_thumbs/1.input.jpg";
   EXPECT_EQ(cli::RecordFromJson(cli::RecordJson(withPictures)).thumbInput, "");
 
-  for (const char* wrong : {R"({"file": "a", "angle": "12"})", R"({"file": "a", "outputs": "a.left.png"})",
-                            R"({"file": "a", "face": {"box": [1, 2]}})", R"({"file": "a", "other_faces": [3]})"}) {
+  for (const char* wrong :
+       {R"({"file": "a", "angle": "12"})", R"({"file": "a", "outputs": "a.left.png"})",
+        R"({"file": "a", "face": {"box": [1, 2]}})", R"({"file": "a", "other_faces": [3]})",
+        // numbers that a whole 32-bit field cannot take as they are
+        R"({"file": "a", "shift": 1.5})", R"({"file": "a", "shift": 1e300})", R"({"file": "a", "shift": 2147483648})",
+        R"({"file": "a", "face": {"box": [1, 2, 3, -4e20], "eyes": null, "detector": "h"}})"}) {
     EXPECT_THROW(cli::RecordFromJson(Json::parse(wrong)), nlohmann::json::exception) << wrong;
   }
 }
