@@ -112,15 +112,17 @@ cli_test::CliRun RunWithFileLimit(const std::vector<std::string>& args, const fs
   return Ended(StartCli(args, folder, ErrPath(folder), limitFiles, limitBytes), ErrPath(folder));
 }
 
-// Runs the executable and stops it with SIGTERM as soon as `there` (a path
-// below `folder`) exists, as a cluster stops a task midway.
-cli_test::CliRun RunStoppedOnce(const std::vector<std::string>& args, const fs::path& folder, const fs::path& there) {
+// Runs the executable and stops it with `signal` as soon as `there` (a path
+// below `folder`) exists, as a cluster stops a task midway (SIGTERM, and
+// SIGKILL when the task does not end in time).
+cli_test::CliRun RunStoppedOnce(const std::vector<std::string>& args, const fs::path& folder, const fs::path& there,
+                                int signal = SIGTERM) {
   const pid_t pid = StartCli(args, folder, ErrPath(folder), nullptr, 0);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!fs::exists(folder / there) && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  ::kill(pid, SIGTERM);
+  ::kill(pid, signal);
   return Ended(pid, ErrPath(folder));
 }
 
@@ -407,6 +409,39 @@ TEST_F(BatchRun, ResumeMakesAgainTheRecordsAndPicturesItCannotFind) {
   const std::string page = Text(Path("p.html"));
   EXPECT_EQ(Count(page, "class=\"row skipped\""), 2u);
   EXPECT_EQ(page.substr(page.size() - 8), "</html>\n");
+}
+
+// A run killed outright leaves its report and page unnamed, never half
+// written under their names; --resume makes the records of the inputs it
+// skips again from the inputs.
+TEST_F(BatchRun, ARunKilledOutrightLeavesNoHalfFileAndResumeMakesTheRecordsAgain) {
+  fs::create_directory(Path("photos"));
+  constexpr int kInputs = 6;
+  for (int i = 0; i < kInputs; ++i) {
+    fs::copy_file(image::testing::PhotoDir() / "chelsea.png", Path("photos") / Numbered("p", i, ".png"));
+  }
+  std::vector<std::string> args{"photos", "--rotate", "3",      "-j",      "1",     "-o",
+                                "out",    "--report", "r.json", "--sheet", "p.html"};
+  const cli_test::CliRun killed = RunStoppedOnce(args, folder_.Path(), "out/p0.left.png", SIGKILL);
+  ASSERT_EQ(killed.status, -1) << "not killed midway\n" << killed.err;
+  EXPECT_FALSE(fs::exists(Path("r.json")));
+  EXPECT_FALSE(fs::exists(Path("p.html")));
+
+  args.push_back("--resume");
+  const cli_test::CliRun resumed = Run(args);
+  EXPECT_EQ(resumed.status, 0) << resumed.err;
+  const std::map<std::string, cli::Json> records = ReportByFile(Path("r.json"));
+  ASSERT_EQ(records.size(), std::size_t{kInputs});
+  // p0 and p5 are the same photo: the one skipped, the other done now.
+  const cli::Json& skipped = records.at("photos/p0.png");
+  const cli::Json& done = records.at("photos/p5.png");
+  EXPECT_EQ(skipped["skipped"], "outputs exist");
+  EXPECT_FALSE(done.contains("skipped")) << done;
+  for (const char* field : {"angle", "shift", "side", "score_before", "score_after", "error"}) {
+    EXPECT_EQ(skipped[field], done[field]) << field;
+  }
+  EXPECT_EQ(skipped["outputs"], cli::Json::array({"out/p0.left.png", "out/p0.right.png"}));
+  EXPECT_TRUE(fs::is_regular_file(Path(skipped["thumbnails"]["left"].get<std::string>())));
 }
 
 }  // namespace
