@@ -17,6 +17,7 @@
 #include "image/analysis/faces.h"
 #include "image/analysis/symmetry_score.h"
 #include "image/codecs/decode_image.h"
+#include "image/codecs/encode_image.h"
 #include "image/codecs/jpeg_encode.h"
 #include "image/codecs/png_codec.h"
 #include "image/core/draw_marks.h"
@@ -155,8 +156,7 @@ FaceRecord FaceRecordOf(const image::Face& face) {
 // shows them in the same colours.
 std::vector<std::uint8_t> Encode(const image::Surface& surface, std::span<const std::uint8_t> iccProfile,
                                  const Options& options) {
-  if (options.ext == "png") return image::EncodePng(surface, iccProfile);
-  return image::EncodeJpeg(surface, options.quality, iccProfile);
+  return image::EncodeImage(options.ext, surface, options.quality, iccProfile);
 }
 
 std::optional<double> Score(const image::Surface& surface) {
@@ -281,6 +281,7 @@ void Run(const Input& input, const Plan& plan, const Options& options, const std
   bytes = {};
 
   const std::vector<AxisChoice> choices = ChooseAxes(photo, options, record);
+  if (!decoded.note.empty()) record.note = decoded.note + (record.note.empty() ? "" : "; " + record.note);
   record.scoreBefore = Score(photo);
   const bool numbered = options.allFaces && choices.front().face.has_value();
   const Thumbnails thumbnails(options, input.path);

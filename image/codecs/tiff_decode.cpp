@@ -1,0 +1,180 @@
+#include "image/codecs/tiff_decode.h"
+
+#include <tiffio.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "image/codecs/icc_profile.h"
+#include "image/codecs/over_white.h"
+#include "image/codecs/pixel_limit.h"
+
+namespace image {
+namespace {
+
+// libtiff reads the file through these, straight from the caller's bytes.
+struct MemoryFile {
+  std::span<const std::uint8_t> data;
+  std::uint64_t at = 0;
+  std::string error;  // the first error libtiff reported
+};
+
+MemoryFile& FileOf(thandle_t handle) { return *static_cast<MemoryFile*>(handle); }
+
+tmsize_t Read(thandle_t handle, void* out, tmsize_t size) {
+  MemoryFile& file = FileOf(handle);
+  if (size < 0 || file.at > file.data.size()) return 0;
+  const std::uint64_t count = std::min<std::uint64_t>(static_cast<std::uint64_t>(size), file.data.size() - file.at);
+  std::memcpy(out, file.data.data() + file.at, count);
+  file.at += count;
+  return static_cast<tmsize_t>(count);
+}
+
+tmsize_t Write(thandle_t, void*, tmsize_t) { return 0; }
+
+toff_t Seek(thandle_t handle, toff_t offset, int whence) {
+  MemoryFile& file = FileOf(handle);
+  const std::uint64_t base = whence == SEEK_CUR ? file.at : whence == SEEK_END ? file.data.size() : 0;
+  // Offsets are unsigned; one past any sensible file is an error, as a
+  // negative position would be.
+  if (offset > (std::uint64_t{1} << 62) || base + offset > (std::uint64_t{1} << 62)) return static_cast<toff_t>(-1);
+  file.at = base + offset;
+  return file.at;
+}
+
+int Close(thandle_t) { return 0; }
+toff_t Size(thandle_t handle) { return FileOf(handle).data.size(); }
+
+// The bytes are already in memory: libtiff reads strips from them in place.
+int Map(thandle_t handle, void** base, toff_t* size) {
+  MemoryFile& file = FileOf(handle);
+  *base = const_cast<std::uint8_t*>(file.data.data());
+  *size = file.data.size();
+  return 1;
+}
+void Unmap(thandle_t, void*, toff_t) {}
+
+int KeepFirstError(TIFF*, void* user, const char*, const char* format, va_list arguments) {
+  MemoryFile& file = *static_cast<MemoryFile*>(user);
+  if (file.error.empty()) {
+    char text[256];
+    std::vsnprintf(text, sizeof text, format, arguments);
+    file.error = PrintableReason(text);
+  }
+  return 1;  // handled: nothing goes to stderr
+}
+
+int IgnoreWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+// A few of libtiff's messages still go to its process-wide handlers, which
+// print; they are silenced once, for every thread.
+void SilenceGlobalHandlers() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    TIFFSetErrorHandler(nullptr);
+    TIFFSetWarningHandler(nullptr);
+  });
+}
+
+struct TiffCloser {
+  void operator()(TIFF* tiff) const { TIFFClose(tiff); }
+};
+using Tiff = std::unique_ptr<TIFF, TiffCloser>;
+
+struct OptionsDeleter {
+  void operator()(TIFFOpenOptions* options) const { TIFFOpenOptionsFree(options); }
+};
+
+[[noreturn]] void Fail(const MemoryFile& file, const std::string& fallback) {
+  throw CodecError("cannot decode TIFF: " + (file.error.empty() ? fallback : file.error));
+}
+
+Tiff Open(MemoryFile& file, std::uint64_t maxPixels) {
+  SilenceGlobalHandlers();
+  const std::unique_ptr<TIFFOpenOptions, OptionsDeleter> options(TIFFOpenOptionsAlloc());
+  if (!options) throw CodecError("cannot decode TIFF: out of memory");
+  TIFFOpenOptionsSetErrorHandlerExtR(options.get(), KeepFirstError, &file);
+  TIFFOpenOptionsSetWarningHandlerExtR(options.get(), IgnoreWarning, nullptr);
+  // No single buffer beyond what a page of the allowed size needs (16-bit
+  // samples, four of them): a forged strip size fails here, not in malloc.
+  const std::uint64_t largest =
+      std::min<std::uint64_t>(maxPixels * 8 + (std::uint64_t{16} << 20), std::uint64_t{1} << 40);
+  TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), static_cast<tmsize_t>(largest));
+  Tiff tiff(TIFFClientOpenExt("TIFF", "r", &file, Read, Write, Seek, Close, Size, Map, Unmap, options.get()));
+  if (!tiff) Fail(file, "not a readable TIFF file");
+  return tiff;
+}
+
+void ReadMetadata(TIFF* tiff, PhotoMetadata& metadata) {
+  std::uint16_t orientation = ORIENTATION_TOPLEFT;
+  if (TIFFGetField(tiff, TIFFTAG_ORIENTATION, &orientation) == 1 && orientation >= 1 && orientation <= 8) {
+    metadata.orientation = static_cast<Orientation>(orientation);
+  }
+  std::uint32_t size = 0;
+  void* profile = nullptr;
+  if (TIFFGetField(tiff, TIFFTAG_ICCPROFILE, &size, &profile) == 1 && profile != nullptr) {
+    const auto* const bytes = static_cast<const std::uint8_t*>(profile);
+    if (LooksLikeIccProfile(std::span(bytes, size))) metadata.iccProfile.assign(bytes, bytes + size);
+  }
+}
+
+// libtiff's RGBA words hold red in the low byte (R, G, B, A in memory) with
+// alpha premultiplied; surfaces hold 0xAARRGGBB.
+void ToSurfaceOrder(Surface& surface) {
+  Pixel* const pixels = surface.Data();
+  const std::size_t count = static_cast<std::size_t>(surface.Width()) * surface.Height();
+  bool alpha = false;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint32_t abgr = pixels[i];
+    pixels[i] = (abgr & 0xFF00FF00u) | (abgr & 0xFF) << 16 | (abgr >> 16 & 0xFF);
+    alpha |= abgr < 0xFF000000u;
+  }
+  if (alpha) LayOverWhite(surface, AlphaForm::Premultiplied);
+}
+
+void ReadPixels(TIFF* tiff, const MemoryFile& file, Surface& surface, std::uint16_t orientation) {
+  char reason[1024] = {};
+  TIFFRGBAImage reader;
+  if (TIFFRGBAImageBegin(&reader, tiff, 1, reason) == 0) Fail(file, PrintableReason(reason));
+  // Asked for the file's own orientation, libtiff flips nothing: rows come
+  // as stored and the tag is applied with the other formats'.
+  reader.req_orientation = orientation;
+  static_assert(sizeof(Pixel) == sizeof(std::uint32_t));
+  const int read = TIFFRGBAImageGet(&reader, surface.Data(), static_cast<std::uint32_t>(surface.Width()),
+                                    static_cast<std::uint32_t>(surface.Height()));
+  TIFFRGBAImageEnd(&reader);
+  if (read == 0) Fail(file, "damaged image data");
+}
+
+}  // namespace
+
+Surface DecodeTiff(std::span<const std::uint8_t> data, std::uint64_t maxPixels, PhotoMetadata& metadata) {
+  if (data.empty()) throw CodecError("cannot decode TIFF: no data");
+  MemoryFile file{data, 0, {}};
+  const Tiff tiff = Open(file, maxPixels);
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width);
+  TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height);
+  CheckPixelLimit(width, height, maxPixels);
+  std::uint16_t sampleFormat = SAMPLEFORMAT_UINT;
+  TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_SAMPLEFORMAT, &sampleFormat);
+  if (sampleFormat != SAMPLEFORMAT_UINT) throw CodecError("cannot decode TIFF: samples that are not unsigned integers");
+  char reason[1024] = {};
+  if (TIFFRGBAImageOK(tiff.get(), reason) == 0) throw CodecError("cannot decode TIFF: " + PrintableReason(reason));
+
+  ReadMetadata(tiff.get(), metadata);
+  Surface surface = Surface::ForOverwrite(static_cast<int>(width), static_cast<int>(height));
+  ReadPixels(tiff.get(), file, surface, static_cast<std::uint16_t>(metadata.orientation));
+  ToSurfaceOrder(surface);
+  if (TIFFLastDirectory(tiff.get()) == 0) metadata.note = "a TIFF of several pages: the first is used";
+  return surface;
+}
+
+}  // namespace image
