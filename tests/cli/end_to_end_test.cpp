@@ -62,7 +62,7 @@ TEST_F(Batch, GoodPhotosAreDoneAndEachBadInputGetsOneErrorLine) {
   ASSERT_EQ(errors.size(), 4u) << run.err;
   const char* const expected[][2] = {{"corrupt.jpg", "Corrupt JPEG data"},
                                      {"truncated.jpg", "Premature end of JPEG file"},
-                                     {"text_named.jpg", "not a JPEG or PNG picture"},
+                                     {"text_named.jpg", "not a picture in a format read here"},
                                      {"missing.jpg", "No such file or directory"}};
   for (const auto& [file, reason] : expected) {
     const auto line = std::find_if(errors.begin(), errors.end(), [&](const std::string& l) {

@@ -208,7 +208,7 @@ std::vector<BadCase> BadCases() {
   const Bytes jpeg = image::EncodeJpeg(photo, 90);
   return {
       {"Empty", {}, "empty file"},
-      {"Text", {'h', 'e', 'l', 'l', 'o', '\n'}, "not a JPEG or PNG picture"},
+      {"Text", {'h', 'e', 'l', 'l', 'o', '\n'}, "not a picture in a format read here"},
       {"PngSignatureOnly", Truncated(png, 8), "cannot decode PNG"},
       {"TruncatedPng", Truncated(png, png.size() / 2), "cannot decode PNG"},
       {"JpegMarkerOnly", Truncated(jpeg, 3), "cannot decode JPEG"},
