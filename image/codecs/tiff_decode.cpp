@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "image/codecs/icc_profile.h"
 #include "image/codecs/over_white.h"
@@ -138,7 +139,60 @@ void ToSurfaceOrder(Surface& surface) {
   if (alpha) LayOverWhite(surface, AlphaForm::Premultiplied);
 }
 
-void ReadPixels(TIFF* tiff, const MemoryFile& file, Surface& surface, std::uint16_t orientation) {
+// libtiff (4.5) misplaces the rest of a right-hand tile cut by the page's
+// edge when the samples are 16-bit grey (it steps over half the bytes it
+// should); such pages are read tile by tile here, the same way: the high
+// byte of each sample, inverted for white-is-zero.
+bool GreyTilesCutAtTheEdge(TIFF* tiff, std::uint32_t width) {
+  std::uint16_t bits = 8, photometric = PHOTOMETRIC_RGB, planar = PLANARCONFIG_CONTIG;
+  std::uint32_t tileWidth = 0;
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
+  const bool grey = photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
+  return TIFFIsTiled(tiff) != 0 && bits == 16 && grey && planar == PLANARCONFIG_CONTIG &&
+         TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tileWidth) == 1 && tileWidth != 0 && width % tileWidth != 0;
+}
+
+void ReadGreyTiles(TIFF* tiff, const MemoryFile& file, Surface& surface) {
+  std::uint32_t tileWidth = 0, tileHeight = 0;
+  std::uint16_t samples = 1, photometric = PHOTOMETRIC_MINISBLACK;
+  TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tileWidth);
+  TIFFGetField(tiff, TIFFTAG_TILELENGTH, &tileHeight);
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
+  const tmsize_t tileBytes = TIFFTileSize(tiff);
+  if (tileHeight == 0 || samples == 0 ||
+      static_cast<std::uint64_t>(tileBytes) < std::uint64_t{tileWidth} * tileHeight * samples * 2) {
+    Fail(file, "damaged tile layout");
+  }
+  std::vector<std::uint16_t> tile(static_cast<std::size_t>(tileBytes) / 2);
+  const auto width = static_cast<std::uint32_t>(surface.Width());
+  const auto height = static_cast<std::uint32_t>(surface.Height());
+  const std::uint32_t invert = photometric == PHOTOMETRIC_MINISWHITE ? 0xFF : 0;
+  for (std::uint32_t top = 0; top < height; top += tileHeight) {
+    for (std::uint32_t left = 0; left < width; left += tileWidth) {
+      if (TIFFReadTile(tiff, tile.data(), left, top, 0, 0) < 0) Fail(file, "damaged image data");
+      for (std::uint32_t y = top; y < std::min(height, top + tileHeight); ++y) {
+        const std::uint16_t* in = tile.data() + std::size_t{y - top} * tileWidth * samples;
+        Pixel* const out = surface.Row(static_cast<int>(y));
+        for (std::uint32_t x = left; x < std::min(width, left + tileWidth); ++x, in += samples) {
+          const std::uint32_t grey = (*in >> 8) ^ invert;
+          out[x] = 0xFF000000u | grey * 0x010101u;
+        }
+      }
+    }
+  }
+}
+
+Surface ReadPixels(TIFF* tiff, const MemoryFile& file, std::uint32_t width, std::uint32_t height,
+                   std::uint16_t orientation) {
+  // Every pixel is written below, or the read fails and the surface is dropped.
+  Surface surface = Surface::ForOverwrite(static_cast<int>(width), static_cast<int>(height));
+  if (GreyTilesCutAtTheEdge(tiff, width)) {
+    ReadGreyTiles(tiff, file, surface);
+    return surface;
+  }
   char reason[1024] = {};
   TIFFRGBAImage reader;
   if (TIFFRGBAImageBegin(&reader, tiff, 1, reason) == 0) Fail(file, PrintableReason(reason));
@@ -146,10 +200,10 @@ void ReadPixels(TIFF* tiff, const MemoryFile& file, Surface& surface, std::uint1
   // as stored and the tag is applied with the other formats'.
   reader.req_orientation = orientation;
   static_assert(sizeof(Pixel) == sizeof(std::uint32_t));
-  const int read = TIFFRGBAImageGet(&reader, surface.Data(), static_cast<std::uint32_t>(surface.Width()),
-                                    static_cast<std::uint32_t>(surface.Height()));
+  const int read = TIFFRGBAImageGet(&reader, surface.Data(), width, height);
   TIFFRGBAImageEnd(&reader);
   if (read == 0) Fail(file, "damaged image data");
+  return surface;
 }
 
 }  // namespace
@@ -170,8 +224,7 @@ Surface DecodeTiff(std::span<const std::uint8_t> data, std::uint64_t maxPixels, 
   if (TIFFRGBAImageOK(tiff.get(), reason) == 0) throw CodecError("cannot decode TIFF: " + PrintableReason(reason));
 
   ReadMetadata(tiff.get(), metadata);
-  Surface surface = Surface::ForOverwrite(static_cast<int>(width), static_cast<int>(height));
-  ReadPixels(tiff.get(), file, surface, static_cast<std::uint16_t>(metadata.orientation));
+  Surface surface = ReadPixels(tiff.get(), file, width, height, static_cast<std::uint16_t>(metadata.orientation));
   ToSurfaceOrder(surface);
   if (TIFFLastDirectory(tiff.get()) == 0) metadata.note = "a TIFF of several pages: the first is used";
   return surface;
