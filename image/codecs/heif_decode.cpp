@@ -69,8 +69,10 @@ std::vector<std::uint8_t> IccProfile(const heif_image_handle* handle, bool& hdr)
     return {};
   }
   heif_color_profile_nclx* raw = nullptr;
-  if (heif_image_handle_get_nclx_color_profile(handle, &raw).code != heif_error_Ok) return {};
+  const heif_error error = heif_image_handle_get_nclx_color_profile(handle, &raw);
+  // Code points it does not know are an error, with the description made all the same.
   const std::unique_ptr<heif_color_profile_nclx, NclxDeleter> nclx(raw);
+  if (error.code != heif_error_Ok || !nclx) return {};
   NclxColours colours{static_cast<int>(nclx->color_primaries), static_cast<int>(nclx->transfer_characteristics)};
   colours.red[0] = nclx->color_primary_red_x, colours.red[1] = nclx->color_primary_red_y;
   colours.green[0] = nclx->color_primary_green_x, colours.green[1] = nclx->color_primary_green_y;
