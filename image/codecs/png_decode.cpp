@@ -13,6 +13,9 @@
 namespace image {
 namespace {
 
+// Profiles are kilobytes, rarely a few megabytes.
+constexpr png_alloc_size_t kLargestChunk = png_alloc_size_t{16} << 20;
+
 // libpng reports failures by jumping back to the guarded call that made them;
 // its structures are freed by the destructor in any state.
 class PngReader {
@@ -29,6 +32,11 @@ class PngReader {
     png_set_read_fn(png_, this, ReadData);
     // Damaged ancillary chunks (a profile, a tag) are dropped, not fatal.
     png_set_benign_errors(png_, 1);
+    // Text, times and the like are skipped unread, and no other chunk may
+    // claim more memory than a profile needs: a forged length costs nothing.
+    static constexpr png_byte kUnused[] = "tEXt\0zTXt\0iTXt\0tIME\0pHYs\0sPLT\0hIST\0bKGD\0sBIT\0oFFs\0pCAL\0sCAL";
+    png_set_keep_unknown_chunks(png_, PNG_HANDLE_CHUNK_NEVER, kUnused, static_cast<int>(sizeof kUnused / 5));
+    png_set_chunk_malloc_max(png_, kLargestChunk);
   }
   PngReader(const PngReader&) = delete;
   PngReader& operator=(const PngReader&) = delete;

@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         FailureCase{"OverPixelLimit",
                     {"camera.png", "--max-megapixels", "0.2"},
-                    "error: camera.png: picture of 512 x 512 (0.3 megapixels) is over the limit of 0.2 megapixels"},
+                    "error: camera.png: picture of 512 x 512 (0.262 megapixels) is over the limit of 0.2 megapixels"},
         FailureCase{"SlideBeyondHalfTheWidth",
                     {"camera.png", "--slide", "-257"},
                     "error: camera.png: --slide -257 is more than half the width (256 pixels)"},

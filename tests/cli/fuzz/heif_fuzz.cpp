@@ -12,8 +12,9 @@ constexpr std::uint64_t kFuzzPixelLimit = 4'000'000;
 
 // libheif 1.15's AV1 path loses the data buffer it made when dav1d refuses
 // it (40 bytes per damaged AV1 image, in the library); that leak is not this
-// code's and is left out of the reports.
-extern "C" const char* __lsan_default_suppressions() { return "leak:dav1d_data_create\n"; }
+// code's and is left out of the reports (by the library's name: its frames
+// have no names to match).
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdav1d.so\n"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   try {
