@@ -72,8 +72,8 @@ void Add(const std::string& path, std::vector<Input>& out) {
 
 bool HasImageExtension(const std::string& name) {
   const std::string ext = Lower(fs::path(name).extension().string());
-  static const std::set<std::string> kPictures = {".jpg", ".jpeg", ".jpe",  ".png", ".heic", ".heif",
-                                                  ".hif", ".avif", ".webp", ".tif", ".tiff"};
+  static const std::set<std::string> kPictures = {".jpg", ".jpeg", ".png",  ".heic", ".heif",
+                                                  ".hif", ".avif", ".webp", ".tif",  ".tiff"};
   return kPictures.contains(ext);
 }
 
