@@ -14,6 +14,14 @@ struct HeifLayout {
   // A 'moov' box: the file holds an image sequence (a track) besides its
   // still images.
   bool sequence = false;
+  // The largest picture the HEVC parameter sets (hvcC) of the primary item
+  // and its grid tiles code, in pixels; 0 when there are none. libheif
+  // (1.15) hands them to the decoder without comparing them with the size
+  // the image declares, so a forged one would reserve gigabytes.
+  std::uint64_t largestCodedPixels = 0;
+  // The size a grid primary's own description gives its canvas, in pixels
+  // (0 for other images): libheif reserves it as it stands.
+  std::uint64_t gridPixels = 0;
 };
 
 // Never fails: what cannot be read counts as absent.

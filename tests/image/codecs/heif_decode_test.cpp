@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <lcms2.h>
 
+#include <algorithm>
 #include <string>
 
 #include "image/codecs/decode_image.h"
@@ -87,6 +88,33 @@ TEST(Heif, TheLimitCountsTheGridsWholeSizeBeforeDecoding) {
     ADD_FAILURE() << "accepted";
   } catch (const image::CodecError& e) {
     EXPECT_NE(std::string(e.what()).find("170 x 100"), std::string::npos) << e.what();
+  }
+}
+
+// libheif reserves what a grid's description or the HEVC parameter sets
+// say, whatever size the image declares: a forged one is refused first.
+TEST(Heif, ACodedPictureLargerThanTheDeclaredImageIsRefused) {
+  const auto replace = [](Bytes file, const Bytes& from, const Bytes& to) {
+    const auto at = std::search(file.begin(), file.end(), from.begin(), from.end());
+    EXPECT_NE(at, file.end());
+    if (at != file.end()) std::copy(to.begin(), to.end(), at);
+    return file;
+  };
+  // The grid's description (version, flags, rows - 1, columns - 1, width,
+  // height) claiming 65535 x 65535.
+  const Bytes grid = replace(image::testing::HeifGrid(Portrait(170, 100), 64), {0, 0, 1, 2, 0, 170, 0, 100},
+                             {0, 0, 1, 2, 0xFF, 0xFF, 0xFF, 0xFF});
+  // A 512 x 512 picture whose 'ispe' declares 64 x 64.
+  const Bytes coded = replace(image::testing::HeifFile(image::testing::CoordinatePhoto(512, 512)),
+                              {'i', 's', 'p', 'e', 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 2, 0},
+                              {'i', 's', 'p', 'e', 0, 0, 0, 0, 0, 0, 0, 64, 0, 0, 0, 64});
+  for (const Bytes& file : {grid, coded}) {
+    try {
+      image::DecodeImage(file, kNoLimit);
+      ADD_FAILURE() << "decoded";
+    } catch (const image::CodecError& e) {
+      EXPECT_STREQ(e.what(), "cannot decode HEIF: its coded picture is larger than the image it declares");
+    }
   }
 }
 
