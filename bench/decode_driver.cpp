@@ -3,11 +3,11 @@
 // per failure: a process to time against the formats' own command-line
 // decoders (bench/formats_decode.sh), start-up and file reading included as
 // in theirs. With -n N each file is decoded N times in the one process.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "image/codecs/decode_image.h"
@@ -23,8 +23,11 @@ int main(int argc, char** argv) {
   unsigned long checksum = 0;
   for (int i = first; i < argc; ++i) {
     for (int k = 0; k < repeat; ++k) {
-      std::ifstream in(argv[i], std::ios::binary);
-      const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+      // Read whole in one go, as trelvik-cli reads its inputs.
+      std::ifstream in(argv[i], std::ios::binary | std::ios::ate);
+      std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)));
+      in.seekg(0);
+      in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
       try {
         const image::DecodedImage decoded = image::DecodePhoto(bytes, std::uint64_t{1} << 34);
         // Read back, so that no part of the decode can be left out.

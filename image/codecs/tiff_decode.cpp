@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -185,12 +186,82 @@ void ReadGreyTiles(TIFF* tiff, const MemoryFile& file, Surface& surface) {
   }
 }
 
+// Strips of 8- or 16-bit RGB or grey without alpha, as scanners and raw
+// converters write them, go a strip at a time straight into the rows:
+// libtiff's general reader takes twice as long over them, plus a pass to
+// put its words in the surface's order. Samples are taken as libtiff takes
+// them (the high byte of 16 bits).
+struct PlainForm {
+  int samples = 0;  // 3 for RGB, 1 for grey
+  int bytes = 0;    // per sample
+  std::uint32_t invert = 0;
+};
+
+std::optional<PlainForm> PlainStrips(TIFF* tiff) {
+  std::uint16_t bits = 0, samples = 0, photometric = 0, planar = 0, extra = 0;
+  std::uint16_t* extraTypes = nullptr;
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_EXTRASAMPLES, &extra, &extraTypes);
+  if (TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric) != 1 || TIFFIsTiled(tiff) != 0 ||
+      planar != PLANARCONFIG_CONTIG || extra != 0 || (bits != 8 && bits != 16)) {
+    return std::nullopt;
+  }
+  if (photometric == PHOTOMETRIC_RGB && samples == 3) return PlainForm{3, bits / 8, 0};
+  if (photometric == PHOTOMETRIC_MINISBLACK && samples == 1) return PlainForm{1, bits / 8, 0};
+  if (photometric == PHOTOMETRIC_MINISWHITE && samples == 1) return PlainForm{1, bits / 8, 0xFF};
+  return std::nullopt;
+}
+
+template <typename Sample>
+void ConvertRow(const Sample* in, const PlainForm& form, Pixel* out, int width) {
+  constexpr int kShift = sizeof(Sample) == 2 ? 8 : 0;
+  if (form.samples == 3) {
+    for (int x = 0; x < width; ++x, in += 3) {
+      out[x] = 0xFF000000u | Pixel{static_cast<std::uint8_t>(in[0] >> kShift)} << 16 |
+               Pixel{static_cast<std::uint8_t>(in[1] >> kShift)} << 8 | static_cast<std::uint8_t>(in[2] >> kShift);
+    }
+  } else {
+    for (int x = 0; x < width; ++x) {
+      out[x] = 0xFF000000u | ((static_cast<std::uint8_t>(in[x] >> kShift) ^ form.invert) * 0x010101u);
+    }
+  }
+}
+
+void ReadPlainStrips(TIFF* tiff, const MemoryFile& file, const PlainForm& form, Surface& surface) {
+  std::uint32_t rowsPerStrip = 0;
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+  const auto height = static_cast<std::uint32_t>(surface.Height());
+  rowsPerStrip = std::clamp<std::uint32_t>(rowsPerStrip, 1, height);
+  const std::size_t rowBytes = static_cast<std::size_t>(surface.Width()) * form.samples * form.bytes;
+  // Whole 16-bit samples, whatever the strip's size.
+  std::vector<std::uint16_t> strip((rowBytes * rowsPerStrip + 1) / 2);
+  for (std::uint32_t top = 0, index = 0; top < height; top += rowsPerStrip, ++index) {
+    const std::uint32_t rows = std::min(rowsPerStrip, height - top);
+    const tmsize_t read = TIFFReadEncodedStrip(tiff, index, strip.data(), static_cast<tmsize_t>(rowBytes * rows));
+    if (read < 0 || static_cast<std::size_t>(read) < rowBytes * rows) Fail(file, "damaged image data");
+    for (std::uint32_t r = 0; r < rows; ++r) {
+      Pixel* const out = surface.Row(static_cast<int>(top + r));
+      if (form.bytes == 2) {
+        ConvertRow(strip.data() + rowBytes / 2 * r, form, out, surface.Width());
+      } else {
+        ConvertRow(reinterpret_cast<const std::uint8_t*>(strip.data()) + rowBytes * r, form, out, surface.Width());
+      }
+    }
+  }
+}
+
 Surface ReadPixels(TIFF* tiff, const MemoryFile& file, std::uint32_t width, std::uint32_t height,
                    std::uint16_t orientation) {
   // Every pixel is written below, or the read fails and the surface is dropped.
   Surface surface = Surface::ForOverwrite(static_cast<int>(width), static_cast<int>(height));
   if (GreyTilesCutAtTheEdge(tiff, width)) {
     ReadGreyTiles(tiff, file, surface);
+    return surface;
+  }
+  if (const std::optional<PlainForm> plain = PlainStrips(tiff)) {
+    ReadPlainStrips(tiff, file, *plain, surface);
     return surface;
   }
   char reason[1024] = {};
@@ -203,6 +274,7 @@ Surface ReadPixels(TIFF* tiff, const MemoryFile& file, std::uint32_t width, std:
   const int read = TIFFRGBAImageGet(&reader, surface.Data(), width, height);
   TIFFRGBAImageEnd(&reader);
   if (read == 0) Fail(file, "damaged image data");
+  ToSurfaceOrder(surface);
   return surface;
 }
 
@@ -225,7 +297,6 @@ Surface DecodeTiff(std::span<const std::uint8_t> data, std::uint64_t maxPixels, 
 
   ReadMetadata(tiff.get(), metadata);
   Surface surface = ReadPixels(tiff.get(), file, width, height, static_cast<std::uint16_t>(metadata.orientation));
-  ToSurfaceOrder(surface);
   if (TIFFLastDirectory(tiff.get()) == 0) metadata.note = "a TIFF of several pages: the first is used";
   return surface;
 }
