@@ -257,6 +257,23 @@ bool IsGrid(Bytes meta, std::uint32_t item) {
   return false;
 }
 
+// hvcC: chroma_format_idc in the low bits of byte 16; av1C: monochrome and
+// the two subsampling flags in byte 2.
+CodedChroma ChromaOf(const Box& configuration) {
+  const Bytes b = configuration.content;
+  if (Is(configuration, "hvcC")) {
+    if (b.size() <= 16) return CodedChroma::Unknown;
+    static constexpr CodedChroma kIdc[] = {CodedChroma::Monochrome, CodedChroma::Yuv420, CodedChroma::Yuv422,
+                                           CodedChroma::Yuv444};
+    return kIdc[b[16] & 3];
+  }
+  if (b.size() <= 2) return CodedChroma::Unknown;
+  if ((b[2] & 0x10) != 0) return CodedChroma::Monochrome;
+  const bool halfWidth = (b[2] & 0x08) != 0, halfHeight = (b[2] & 0x04) != 0;
+  if (halfHeight && !halfWidth) return CodedChroma::Unknown;
+  return halfWidth ? (halfHeight ? CodedChroma::Yuv420 : CodedChroma::Yuv422) : CodedChroma::Yuv444;
+}
+
 // The properties of the primary item, or of its tiles.
 void ReadPrimary(Bytes meta, HeifLayout& layout) {
   const std::optional<Box> pitm = Child(meta, "pitm");
@@ -275,8 +292,10 @@ void ReadPrimary(Bytes meta, HeifLayout& layout) {
         if (index == 0 || index > properties.size()) continue;
         const Box& property = properties[index - 1];
         if (item == *primary && (Is(property, "irot") || Is(property, "imir"))) layout.primaryTransformed = true;
-        if (Is(property, "hvcC"))
+        if (Is(property, "hvcC")) {
           layout.largestCodedPixels = std::max(layout.largestCodedPixels, HvccPixels(property.content));
+        }
+        if (Is(property, "hvcC") || Is(property, "av1C")) layout.codedChroma = ChromaOf(property);
       }
     }
   }

@@ -7,6 +7,9 @@
 
 namespace image {
 
+// How the primary image's chroma is coded, as its hvcC or av1C says.
+enum class CodedChroma { Unknown, Monochrome, Yuv420, Yuv422, Yuv444 };
+
 struct HeifLayout {
   // The primary item has a rotation (irot) or mirror (imir) property, which
   // libheif applies: an EXIF orientation must then not turn it again.
@@ -22,6 +25,7 @@ struct HeifLayout {
   // The size a grid primary's own description gives its canvas, in pixels
   // (0 for other images): libheif reserves it as it stands.
   std::uint64_t gridPixels = 0;
+  CodedChroma codedChroma = CodedChroma::Unknown;
 };
 
 // Never fails: what cannot be read counts as absent.

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "image/codecs/nclx_profile.h"
 #include "image/codecs/over_white.h"
 #include "image/codecs/pixel_limit.h"
+#include "image/codecs/ycbcr_to_rgb.h"
 
 namespace image {
 namespace {
@@ -102,6 +104,83 @@ void CopyPixels(const heif_image* image, bool alpha, Surface& surface) {
   }
 }
 
+using Image = std::unique_ptr<const heif_image, ImageDeleter>;
+
+Image Decode(const heif_image_handle* handle, heif_colorspace colourSpace, heif_chroma chroma) {
+  const std::unique_ptr<heif_decoding_options, OptionsDeleter> options(heif_decoding_options_alloc());
+  options->convert_hdr_to_8bit = 1;
+  heif_image* decoded = nullptr;
+  Check(heif_decode_image(handle, &decoded, colourSpace, chroma, options.get()));
+  return Image(decoded);
+}
+
+// The colour description libheif converts by: the image's, or sRGB's
+// BT.601 in full range when it has none.
+std::optional<YcbcrMatrix> MatrixOf(const heif_image* image) {
+  heif_color_profile_nclx* raw = nullptr;
+  const heif_error error = heif_image_get_nclx_color_profile(image, &raw);
+  const std::unique_ptr<heif_color_profile_nclx, NclxDeleter> nclx(raw);
+  if (error.code != heif_error_Ok || !nclx) return MatrixFor(6, true);
+  return MatrixFor(static_cast<int>(nclx->matrix_coefficients), nclx->full_range_flag != 0);
+}
+
+const std::uint8_t* Plane(const heif_image* image, heif_channel channel, int width, int height,
+                          std::ptrdiff_t& stride) {
+  if (heif_image_has_channel(image, channel) == 0 || heif_image_get_bits_per_pixel_range(image, channel) != 8 ||
+      heif_image_get_width(image, channel) < width || heif_image_get_height(image, channel) < height) {
+    return nullptr;
+  }
+  int bytes = 0;
+  const std::uint8_t* const plane = heif_image_get_plane_readonly(image, channel, &bytes);
+  stride = bytes;
+  return plane;
+}
+
+// libheif's own conversion to RGB costs more than everything but the HEVC
+// or AV1 decoding itself, and an interleaved copy of the picture: 8-bit
+// pictures are converted here, straight from the planes they decode into.
+// False when the picture is of another kind (deeper samples, a matrix
+// derived from the primaries, RGB planes).
+bool DecodeFromPlanes(const heif_image_handle* handle, CodedChroma coded, bool alpha, Surface& surface) {
+  static constexpr heif_chroma kChroma[] = {heif_chroma_undefined, heif_chroma_monochrome, heif_chroma_420,
+                                            heif_chroma_422, heif_chroma_444};
+  if (heif_image_handle_get_luma_bits_per_pixel(handle) != 8 || coded == CodedChroma::Unknown) return false;
+  // Asked for the planes as they are coded, libheif converts nothing.
+  const Image image =
+      Decode(handle, coded == CodedChroma::Monochrome ? heif_colorspace_monochrome : heif_colorspace_YCbCr,
+             kChroma[static_cast<int>(coded)]);
+  const heif_colorspace space = heif_image_get_colorspace(image.get());
+  const heif_chroma chroma = heif_image_get_chroma_format(image.get());
+  const int width = surface.Width(), height = surface.Height();
+  YcbcrPlanes planes;
+  planes.chromaShiftX = chroma == heif_chroma_420 || chroma == heif_chroma_422 ? 1 : 0;
+  planes.chromaShiftY = chroma == heif_chroma_420 ? 1 : 0;
+  const int chromaWidth = (width + planes.chromaShiftX) >> planes.chromaShiftX;
+  const int chromaHeight = (height + planes.chromaShiftY) >> planes.chromaShiftY;
+  planes.y = Plane(image.get(), heif_channel_Y, width, height, planes.yStride);
+  if (space == heif_colorspace_YCbCr && chroma != heif_chroma_monochrome) {
+    planes.cb = Plane(image.get(), heif_channel_Cb, chromaWidth, chromaHeight, planes.cbStride);
+    planes.cr = Plane(image.get(), heif_channel_Cr, chromaWidth, chromaHeight, planes.crStride);
+    if (planes.cb == nullptr || planes.cr == nullptr) return false;
+  } else if (space != heif_colorspace_monochrome) {
+    return false;
+  }
+  if (alpha) {
+    planes.alpha = Plane(image.get(), heif_channel_Alpha, width, height, planes.alphaStride);
+    if (planes.alpha == nullptr) return false;
+  }
+  const std::optional<YcbcrMatrix> matrix = MatrixOf(image.get());
+  if (planes.y == nullptr || !matrix) return false;
+  YcbcrToSurface(planes, *matrix, surface);
+  return true;
+}
+
+void DecodeThroughLibheif(const heif_image_handle* handle, bool alpha, Surface& surface) {
+  const Image image =
+      Decode(handle, heif_colorspace_RGB, alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
+  CopyPixels(image.get(), alpha, surface);
+}
+
 std::string NoteFor(heif_context* context, const HeifLayout& layout, bool hdr) {
   std::string note;
   const auto add = [&note](const std::string& part) { note += (note.empty() ? "" : "; ") + part; };
@@ -143,14 +222,8 @@ Surface DecodeHeif(std::span<const std::uint8_t> data, std::uint64_t maxPixels, 
   metadata.note = NoteFor(context.get(), layout, hdr);
 
   const bool alpha = heif_image_handle_has_alpha_channel(primary) != 0;
-  const std::unique_ptr<heif_decoding_options, OptionsDeleter> options(heif_decoding_options_alloc());
-  options->convert_hdr_to_8bit = 1;
-  heif_image* decoded = nullptr;
-  Check(heif_decode_image(primary, &decoded, heif_colorspace_RGB,
-                          alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get()));
-  const std::unique_ptr<const heif_image, ImageDeleter> image(decoded);
   Surface surface = Surface::ForOverwrite(width, height);
-  CopyPixels(decoded, alpha, surface);
+  if (!DecodeFromPlanes(primary, layout.codedChroma, alpha, surface)) DecodeThroughLibheif(primary, alpha, surface);
   if (alpha) {
     LayOverWhite(surface, heif_image_handle_is_premultiplied_alpha(primary) != 0 ? AlphaForm::Premultiplied
                                                                                  : AlphaForm::Straight);

@@ -86,6 +86,8 @@ Bytes EncodeHeif(const Surface& stored, const HeifOptions& options) {
   } else if (options.nclxPrimaries != 0) {
     heif_nclx_color_profile_set_color_primaries(nclx, static_cast<std::uint16_t>(options.nclxPrimaries));
     heif_nclx_color_profile_set_transfer_characteristics(nclx, static_cast<std::uint16_t>(options.nclxTransfer));
+    heif_nclx_color_profile_set_matrix_coefficients(nclx, static_cast<std::uint16_t>(options.nclxMatrix));
+    nclx->full_range_flag = options.nclxFullRange ? 1 : 0;
     Check(heif_image_set_nclx_color_profile(image, nclx), "nclx");
   }
   heif_encoding_options* const encoding = heif_encoding_options_alloc();

@@ -22,6 +22,8 @@ struct HeifOptions {
   Bytes icc;              // an ICC profile, stored as the image's colour box
   int nclxPrimaries = 0;  // when not 0 (and no profile): an nclx colour box
   int nclxTransfer = 13;
+  int nclxMatrix = 6;  // how YCbCr is made from RGB
+  bool nclxFullRange = true;
   Bytes alpha;  // one value per pixel, or empty for an opaque picture
 };
 // A single coded image.

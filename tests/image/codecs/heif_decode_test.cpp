@@ -4,6 +4,7 @@
 // profiles carried or made from an nclx description, alpha over white.
 #include <gtest/gtest.h>
 #include <lcms2.h>
+#include <libheif/heif.h>
 
 #include <algorithm>
 #include <string>
@@ -172,6 +173,50 @@ TEST(Heif, ColourProfilesAreCarriedAndNclxBecomesOne) {
   image::testing::HeifOptions carried;
   carried.icc = profile;
   EXPECT_EQ(image::DecodePhoto(image::testing::HeifFile(picture, carried), kNoLimit).iccProfile, profile);
+}
+
+// 8-bit pictures are converted from their YCbCr planes here, not by
+// libheif: the colours must be libheif's, within its own rounding, for
+// every matrix and range.
+TEST(Heif, ColoursMatchLibheifsOwnConversion) {
+  const image::Surface picture = Portrait(96, 64);
+  const struct {
+    int matrix;
+    bool fullRange;
+    bool avif;
+  } cases[] = {{6, true, false}, {1, false, false}, {9, true, true}, {5, false, true}, {0, true, false}};
+  for (const auto& c : cases) {
+    image::testing::HeifOptions options;
+    options.avif = c.avif;
+    options.nclxPrimaries = 1;
+    options.nclxMatrix = c.matrix;
+    options.nclxFullRange = c.fullRange;
+    if (c.matrix == 0) options.quality = 100;  // RGB planes want 4:4:4
+    const Bytes file = image::testing::HeifFile(picture, options);
+    heif_context* const context = heif_context_alloc();
+    heif_image_handle* handle = nullptr;
+    heif_image* rgb = nullptr;
+    ASSERT_EQ(heif_context_read_from_memory_without_copy(context, file.data(), file.size(), nullptr).code,
+              heif_error_Ok);
+    ASSERT_EQ(heif_context_get_primary_image_handle(context, &handle).code, heif_error_Ok);
+    ASSERT_EQ(heif_decode_image(handle, &rgb, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr).code,
+              heif_error_Ok);
+    int stride = 0;
+    const std::uint8_t* const plane = heif_image_get_plane_readonly(rgb, heif_channel_interleaved, &stride);
+    image::Surface expected(96, 64);
+    for (int y = 0; y < 64; ++y) {
+      for (int x = 0; x < 96; ++x) {
+        const std::uint8_t* const p = plane + static_cast<std::ptrdiff_t>(y) * stride + 3 * x;
+        expected.Row(y)[x] = 0xFF000000u | image::Pixel{p[0]} << 16 | image::Pixel{p[1]} << 8 | p[2];
+      }
+    }
+    heif_image_release(rgb);
+    heif_image_handle_release(handle);
+    heif_context_free(context);
+    const image::testing::ChannelDifference d = DifferenceOf(image::DecodeImage(file, kNoLimit), expected);
+    EXPECT_LE(d.largest, 3) << "matrix " << c.matrix << (c.fullRange ? " full" : " limited");
+    EXPECT_LT(d.mean, 0.5) << "matrix " << c.matrix << (c.fullRange ? " full" : " limited");
+  }
 }
 
 TEST(Heif, DamagedFilesFailWithAReason) {
