@@ -71,7 +71,12 @@ class PngReader {
     std::strncpy(reader.message_, message, sizeof reader.message_ - 1);
     png_longjmp(png, 1);
   }
-  static void OnWarning(png_structp, png_const_charp) {}
+  // libpng only warns of a chunk over the limit set below, then reserves
+  // what it claims all the same (2 GB for a forged eXIf): that warning
+  // ends the read.
+  static void OnWarning(png_structp png, png_const_charp message) {
+    if (std::strstr(message, "chunk data is too large") != nullptr) png_error(png, "a chunk claims too many bytes");
+  }
 
   std::span<const std::uint8_t> data_;
   std::size_t at_ = 0;

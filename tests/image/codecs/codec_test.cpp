@@ -232,6 +232,15 @@ Bytes Truncated(Bytes bytes, std::size_t keep) {
   return bytes;
 }
 
+// A chunk's length and type put after the header chunk, with no data.
+Bytes WithChunkHeader(Bytes png, const char* type, std::uint32_t length) {
+  Bytes header;
+  for (int i = 0; i < 4; ++i) header.push_back(static_cast<std::uint8_t>(length >> (24 - 8 * i)));
+  header.insert(header.end(), type, type + 4);
+  png.insert(png.begin() + 33, header.begin(), header.end());  // signature 8, IHDR 25
+  return png;
+}
+
 std::vector<BadCase> BadCases() {
   const image::Surface photo = image::testing::CoordinatePhoto(64, 64);
   const Bytes png = image::EncodePng(photo);
@@ -241,6 +250,9 @@ std::vector<BadCase> BadCases() {
       {"Text", {'h', 'e', 'l', 'l', 'o', '\n'}, "not a picture in a format read here"},
       {"PngSignatureOnly", Truncated(png, 8), "cannot decode PNG"},
       {"TruncatedPng", Truncated(png, png.size() / 2), "cannot decode PNG"},
+      // An eXIf chunk claiming 2 GB right after the header: refused before
+      // libpng reserves it.
+      {"PngChunkClaimingGigabytes", WithChunkHeader(png, "eXIf", 0x7FFFFFF0), "a chunk claims too many bytes"},
       {"JpegMarkerOnly", Truncated(jpeg, 3), "cannot decode JPEG"},
       {"TruncatedJpeg", Truncated(jpeg, jpeg.size() / 2), "cannot decode JPEG"},
   };
