@@ -233,12 +233,16 @@ Bytes Truncated(Bytes bytes, std::size_t keep) {
 }
 
 // A chunk's length and type put after the header chunk, with no data.
-Bytes WithChunkHeader(Bytes png, const char* type, std::uint32_t length) {
-  Bytes header;
-  for (int i = 0; i < 4; ++i) header.push_back(static_cast<std::uint8_t>(length >> (24 - 8 * i)));
-  header.insert(header.end(), type, type + 4);
-  png.insert(png.begin() + 33, header.begin(), header.end());  // signature 8, IHDR 25
-  return png;
+Bytes WithChunkHeader(const Bytes& png, const char* type, std::uint32_t length) {
+  constexpr std::size_t kAfterHeader = 33;  // signature 8, IHDR 25
+  Bytes out(png.size() + 8);
+  std::copy(png.begin(), png.begin() + kAfterHeader, out.begin());
+  for (std::size_t i = 0; i < 4; ++i) {
+    out[kAfterHeader + i] = static_cast<std::uint8_t>(length >> (24 - 8 * i));
+    out[kAfterHeader + 4 + i] = static_cast<std::uint8_t>(type[i]);
+  }
+  std::copy(png.begin() + kAfterHeader, png.end(), out.begin() + kAfterHeader + 8);
+  return out;
 }
 
 std::vector<BadCase> BadCases() {
