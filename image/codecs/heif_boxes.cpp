@@ -305,9 +305,12 @@ void ReadPrimary(Bytes meta, HeifLayout& layout) {
 
 HeifLayout ReadHeifLayout(std::span<const std::uint8_t> file) {
   HeifLayout layout;
+  bool sawMeta = false;
   for (const Box& box : Children(file)) {
     if (Is(box, "moov")) layout.sequence = true;
-    if (Is(box, "meta")) {
+    // libheif reads the first meta box; later ones are not looked at.
+    if (Is(box, "meta") && !sawMeta) {
+      sawMeta = true;
       const Bytes meta = AfterVersion(box.content);
       ReadPrimary(meta, layout);
       const std::optional<Box> pitm = Child(meta, "pitm");
