@@ -258,58 +258,45 @@ Bytes HeifFile(const Surface& picture, const HeifOptions& options) {
   return EncodeHeif(StoredAs(picture, options.orientation), options);
 }
 
-Bytes HeifGrid(const Surface& picture, int tile, int rotation, const Bytes& exif, int quality) {
-  // irot turns anticlockwise for viewing, so the stored picture is the
-  // upright one turned clockwise as often.
-  static constexpr int kViewingTurn[] = {1, 8, 3, 6};  // the EXIF values of 0 to 3 anticlockwise quarters
-  const Surface stored = StoredAs(picture, kViewingTurn[rotation & 3]);
-  const int columns = (stored.Width() + tile - 1) / tile;
-  const int rows = (stored.Height() + tile - 1) / tile;
-  const int count = columns * rows;
-  std::vector<CodedTile> tiles;
-  for (int r = 0; r < rows; ++r) {
-    for (int c = 0; c < columns; ++c) {
-      HeifOptions options;
-      options.quality = quality;
-      tiles.push_back(TakeTile(EncodeHeif(TileOf(stored, c * tile, r * tile, tile), options)));
-    }
-  }
-  const auto gridId = static_cast<std::uint16_t>(count + 1);
-  const auto exifId = static_cast<std::uint16_t>(count + 2);
+namespace {
 
-  Bytes infeBoxes;
-  PutBig(infeBoxes, static_cast<std::uint32_t>(count + 1 + (exif.empty() ? 0 : 1)), 2);
-  for (int i = 1; i <= count; ++i) {
-    const Bytes infe = Infe(static_cast<std::uint16_t>(i), "hvc1", true);
-    infeBoxes.insert(infeBoxes.end(), infe.begin(), infe.end());
-  }
-  for (const Bytes& infe : {Infe(gridId, "grid", false), exif.empty() ? Bytes{} : Infe(exifId, "Exif", true)}) {
-    infeBoxes.insert(infeBoxes.end(), infe.begin(), infe.end());
-  }
-  const Bytes iinf = FullBox("iinf", 0, 0, infeBoxes);
+Bytes Concatenated(std::initializer_list<Bytes> parts) {
+  Bytes all;
+  for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
 
+// Item information: the tiles (hidden), the grid, the Exif block (hidden).
+Bytes GridIinf(int tiles, std::uint16_t gridId, std::uint16_t exifId, bool withExif) {
+  Bytes entries;
+  PutBig(entries, static_cast<std::uint32_t>(tiles + 1 + (withExif ? 1 : 0)), 2);
+  for (int i = 1; i <= tiles; ++i) entries = Concatenated({entries, Infe(static_cast<std::uint16_t>(i), "hvc1", true)});
+  entries = Concatenated({entries, Infe(gridId, "grid", false), withExif ? Infe(exifId, "Exif", true) : Bytes{}});
+  return FullBox("iinf", 0, 0, entries);
+}
+
+// The grid derives from its tiles; the Exif block describes the grid.
+Bytes GridIref(int tiles, std::uint16_t gridId, std::uint16_t exifId, bool withExif) {
   Bytes dimg;
   PutBig(dimg, gridId, 2);
-  PutBig(dimg, static_cast<std::uint32_t>(count), 2);
-  for (int i = 1; i <= count; ++i) PutBig(dimg, static_cast<std::uint32_t>(i), 2);
-  Bytes references = Box("dimg", dimg);
-  if (!exif.empty()) {
-    Bytes cdsc;
-    PutBig(cdsc, exifId, 2);
-    PutBig(cdsc, 1, 2);
-    PutBig(cdsc, gridId, 2);
-    const Bytes box = Box("cdsc", cdsc);
-    references.insert(references.end(), box.begin(), box.end());
-  }
-  const Bytes iref = FullBox("iref", 0, 0, references);
+  PutBig(dimg, static_cast<std::uint32_t>(tiles), 2);
+  for (int i = 1; i <= tiles; ++i) PutBig(dimg, static_cast<std::uint32_t>(i), 2);
+  Bytes cdsc;
+  PutBig(cdsc, exifId, 2);
+  PutBig(cdsc, 1, 2);
+  PutBig(cdsc, gridId, 2);
+  return FullBox("iref", 0, 0, Concatenated({Box("dimg", dimg), withExif ? Box("cdsc", cdsc) : Bytes{}}));
+}
 
-  // Properties: each tile's hvcC, the tiles' size, the grid's size, irot.
+// Properties: each tile's hvcC, the tiles' size, the grid's size, irot; and
+// which item has which.
+Bytes GridIprp(const std::vector<CodedTile>& tiles, int tile, const Surface& stored, int rotation,
+               std::uint16_t gridId) {
+  const int count = static_cast<int>(tiles.size());
   Bytes ipco;
-  for (const CodedTile& t : tiles) ipco.insert(ipco.end(), t.hvcC.begin(), t.hvcC.end());
-  for (const Bytes& box : {Ispe(tile, tile), Ispe(stored.Width(), stored.Height()),
-                           rotation != 0 ? Box("irot", {static_cast<std::uint8_t>(rotation & 3)}) : Bytes{}}) {
-    ipco.insert(ipco.end(), box.begin(), box.end());
-  }
+  for (const CodedTile& t : tiles) ipco = Concatenated({ipco, t.hvcC});
+  ipco = Concatenated({ipco, Ispe(tile, tile), Ispe(stored.Width(), stored.Height()),
+                       rotation != 0 ? Box("irot", {static_cast<std::uint8_t>(rotation & 3)}) : Bytes{}});
   Bytes ipma;
   PutBig(ipma, static_cast<std::uint32_t>(count + 1), 4);
   for (int i = 1; i <= count; ++i) {
@@ -322,46 +309,53 @@ Bytes HeifGrid(const Surface& picture, int tile, int rotation, const Bytes& exif
   ipma.push_back(rotation != 0 ? 2 : 1);
   ipma.push_back(static_cast<std::uint8_t>(count + 2));
   if (rotation != 0) ipma.push_back(static_cast<std::uint8_t>(0x80 | (count + 3)));
-  Bytes iprpContent = Box("ipco", ipco);
-  const Bytes ipmaBox = FullBox("ipma", 0, 0, ipma);
-  iprpContent.insert(iprpContent.end(), ipmaBox.begin(), ipmaBox.end());
-  const Bytes iprp = Box("iprp", iprpContent);
+  return Box("iprp", Concatenated({Box("ipco", ipco), FullBox("ipma", 0, 0, ipma)}));
+}
 
+}  // namespace
+
+Bytes HeifGrid(const Surface& picture, int tile, int rotation, const Bytes& exif, int quality) {
+  // irot turns anticlockwise for viewing, so the stored picture is the
+  // upright one turned clockwise as often.
+  static constexpr int kViewingTurn[] = {1, 8, 3, 6};  // the EXIF values of 0 to 3 anticlockwise quarters
+  const Surface stored = StoredAs(picture, kViewingTurn[rotation & 3]);
+  const int columns = (stored.Width() + tile - 1) / tile;
+  const int rows = (stored.Height() + tile - 1) / tile;
+  std::vector<CodedTile> tiles;
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < columns; ++c) {
+      HeifOptions options;
+      options.quality = quality;
+      tiles.push_back(TakeTile(EncodeHeif(TileOf(stored, c * tile, r * tile, tile), options)));
+    }
+  }
+  const int count = columns * rows;
+  const auto gridId = static_cast<std::uint16_t>(count + 1);
+  const auto exifId = static_cast<std::uint16_t>(count + 2);
+  const Bytes iinf = GridIinf(count, gridId, exifId, !exif.empty());
+  const Bytes iref = GridIref(count, gridId, exifId, !exif.empty());
+  const Bytes iprp = GridIprp(tiles, tile, stored, rotation, gridId);
+
+  // The data: the tiles, the grid's description (version, flags, rows - 1,
+  // columns - 1, width, height), the Exif block behind "Exif\0\0".
+  Bytes mdat;
+  std::vector<Extent> extents;
+  const auto add = [&](std::uint16_t id, const Bytes& data) {
+    extents.push_back({id, static_cast<std::uint32_t>(mdat.size()), static_cast<std::uint32_t>(data.size())});
+    mdat = Concatenated({mdat, data});
+  };
+  for (int i = 0; i < count; ++i) add(static_cast<std::uint16_t>(i + 1), tiles[static_cast<std::size_t>(i)].data);
   Bytes grid{0, 0, static_cast<std::uint8_t>(rows - 1), static_cast<std::uint8_t>(columns - 1)};
   PutBig(grid, static_cast<std::uint32_t>(stored.Width()), 2);
   PutBig(grid, static_cast<std::uint32_t>(stored.Height()), 2);
-  Bytes exifData;
-  if (!exif.empty()) {
-    exifData = {0, 0, 0, 6, 'E', 'x', 'i', 'f', 0, 0};
-    exifData.insert(exifData.end(), exif.begin(), exif.end());
-  }
-  Bytes mdat;
-  std::vector<Extent> extents;
-  for (int i = 0; i < count; ++i) {
-    extents.push_back({static_cast<std::uint16_t>(i + 1), static_cast<std::uint32_t>(mdat.size()),
-                       static_cast<std::uint32_t>(tiles[static_cast<std::size_t>(i)].data.size())});
-    mdat.insert(mdat.end(), tiles[static_cast<std::size_t>(i)].data.begin(),
-                tiles[static_cast<std::size_t>(i)].data.end());
-  }
-  extents.push_back({gridId, static_cast<std::uint32_t>(mdat.size()), static_cast<std::uint32_t>(grid.size())});
-  mdat.insert(mdat.end(), grid.begin(), grid.end());
-  if (!exif.empty()) {
-    extents.push_back({exifId, static_cast<std::uint32_t>(mdat.size()), static_cast<std::uint32_t>(exifData.size())});
-    mdat.insert(mdat.end(), exifData.begin(), exifData.end());
-  }
+  add(gridId, grid);
+  if (!exif.empty()) add(exifId, Concatenated({{0, 0, 0, 6, 'E', 'x', 'i', 'f', 0, 0}, exif}));
 
-  Bytes ftyp{'h', 'e', 'i', 'c', 0, 0, 0, 0, 'm', 'i', 'f', '1', 'h', 'e', 'i', 'c'};
-  const Bytes ftypBox = Box("ftyp", ftyp);
+  const Bytes ftyp = Box("ftyp", {'h', 'e', 'i', 'c', 0, 0, 0, 0, 'm', 'i', 'f', '1', 'h', 'e', 'i', 'c'});
   // Offsets are absolute: the meta box's size does not depend on them.
-  const std::size_t metaSize = Meta(gridId, iinf, iref, iprp, extents).size();
-  const auto start = static_cast<std::uint32_t>(ftypBox.size() + metaSize + 8);
+  const auto start = static_cast<std::uint32_t>(ftyp.size() + Meta(gridId, iinf, iref, iprp, extents).size() + 8);
   for (Extent& e : extents) e.offset += start;
-  Bytes file = ftypBox;
-  const Bytes meta = Meta(gridId, iinf, iref, iprp, extents);
-  file.insert(file.end(), meta.begin(), meta.end());
-  const Bytes mdatBox = Box("mdat", mdat);
-  file.insert(file.end(), mdatBox.begin(), mdatBox.end());
-  return file;
+  return Concatenated({ftyp, Meta(gridId, iinf, iref, iprp, extents), Box("mdat", mdat)});
 }
 
 // ---- WebP -------------------------------------------------------------------
