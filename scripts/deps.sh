@@ -27,6 +27,7 @@ TRELVIK_PKGS_BUILD=(
   libtiff-dev
   liblcms2-dev
   libcli11-dev
+  nlohmann-json3-dev
   libopencv-objdetect-dev
   opencv-data
   fonts-dejavu-core
