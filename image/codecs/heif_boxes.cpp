@@ -315,7 +315,10 @@ HeifLayout ReadHeifLayout(std::span<const std::uint8_t> file) {
       ReadPrimary(meta, layout);
       const std::optional<Box> pitm = Child(meta, "pitm");
       const std::optional<std::uint32_t> primary = pitm ? PrimaryItem(*pitm) : std::nullopt;
-      if (primary && IsGrid(meta, *primary)) layout.gridPixels = GridPixels(ItemData(file, meta, *primary));
+      if (primary && IsGrid(meta, *primary)) {
+        layout.gridPixels = GridPixels(ItemData(file, meta, *primary));
+        layout.gridUnreadable = layout.gridPixels == 0;
+      }
     }
   }
   return layout;

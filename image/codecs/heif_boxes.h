@@ -25,6 +25,9 @@ struct HeifLayout {
   // The size a grid primary's own description gives its canvas, in pixels
   // (0 for other images): libheif reserves it as it stands.
   std::uint64_t gridPixels = 0;
+  // The primary is a grid whose description could not be read here: libheif
+  // may read one where this reader finds none, so the file is refused.
+  bool gridUnreadable = false;
   CodedChroma codedChroma = CodedChroma::Unknown;
 };
 
