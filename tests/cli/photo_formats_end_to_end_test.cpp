@@ -4,6 +4,7 @@
 // frame is used with a note; WebP is written lossy or bit-exact lossless.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -112,10 +113,12 @@ TEST(PhotoFormats, DamagedAndOversizedFilesGiveOneErrorLineEachAndNoOutput) {
   const cli_test::CliRun run = cli_test::RunCli(
       {"--max-megapixels", "0.13", "-o", "out", "cut.heic", "broken.webp", "large.tif", "good.webp"}, folder.Path());
   EXPECT_EQ(run.status, 1);
-  const std::vector<std::string> errors = run.ErrorLines();
+  // In the order the inputs finish, which parallel jobs leave open.
+  std::vector<std::string> errors = run.ErrorLines();
+  std::sort(errors.begin(), errors.end());
   ASSERT_EQ(errors.size(), 3u) << run.err;
-  EXPECT_EQ(errors[0].rfind("error: cut.heic: cannot decode HEIF: ", 0), 0u) << errors[0];
-  EXPECT_EQ(errors[1].rfind("error: broken.webp: cannot decode WebP: ", 0), 0u) << errors[1];
+  EXPECT_EQ(errors[0].rfind("error: broken.webp: cannot decode WebP: ", 0), 0u) << errors[0];
+  EXPECT_EQ(errors[1].rfind("error: cut.heic: cannot decode HEIF: ", 0), 0u) << errors[1];
   EXPECT_EQ(errors[2],
             "error: large.tif: picture of 451 x 300 (0.135 megapixels) is over the limit of 0.13 megapixels");
   std::vector<std::string> written;
