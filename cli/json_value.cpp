@@ -59,7 +59,7 @@ class Parser {
           std::string name = String();
           SkipSpace();
           if (!Take(':')) Fail("expected ':'");
-          value.members.emplace_back(std::move(name), Value(depth + 1));
+          value.members.push_back({std::move(name), Value(depth + 1)});
           SkipSpace();
         } while (Take(','));
         if (!Take('}')) Fail("expected ',' or '}'");

@@ -15,6 +15,8 @@ class JsonError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+struct JsonMember;
+
 struct JsonValue {
   enum class Kind { Null, Bool, Number, String, Array, Object };
   Kind kind = Kind::Null;
@@ -22,13 +24,20 @@ struct JsonValue {
   std::string text;  // a string's value, or a number as written
   std::vector<JsonValue> items;
   // Members in the order written; a repeated name keeps its last value.
-  std::vector<std::pair<std::string, JsonValue>> members;
+  // JsonMember rather than std::pair: libstdc++'s pair needs a complete
+  // JsonValue where a vector of a declared struct does not.
+  std::vector<JsonMember> members;
 
   bool IsNull() const { return kind == Kind::Null; }
   // The member of that name, or nullptr (also when this is not an object).
   const JsonValue* Find(std::string_view name) const;
   // A string member's value, or "" when absent or not a string.
   std::string StringOf(std::string_view name) const;
+};
+
+struct JsonMember {
+  std::string first;  // the name
+  JsonValue second;
 };
 
 // The whole text must be one value (surrounding white space allowed).
