@@ -3,6 +3,8 @@
 #include <png.h>
 
 #include <bit>
+#include <cstddef>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -28,8 +30,30 @@ class PngImage {
   png_image image_{};
 };
 
+// libpng reserves (and clears) a text chunk's whole declared length before
+// it reads the chunk, so a file of a kilobyte claiming 1.7 GB of text takes
+// that much memory before the read fails. Every chunk before the pixel data
+// must be read to reach them, so one that runs past the end of the data
+// fails anyway and is refused here first; chunks after the pixel data are
+// never read and may be cut off.
+void CheckChunksBeforePixels(std::span<const std::uint8_t> data) {
+  constexpr std::size_t kSignature = 8;
+  constexpr std::size_t kFrame = 12;  // length, type and CRC around the chunk data
+  std::size_t at = kSignature;
+  while (data.size() >= at + kFrame) {
+    const std::uint8_t* const p = data.data() + at;
+    const std::size_t length = std::size_t{p[0]} << 24 | std::size_t{p[1]} << 16 | std::size_t{p[2]} << 8 | p[3];
+    if (std::memcmp(p + 4, "IDAT", 4) == 0) return;
+    if (length > data.size() - at - kFrame) {
+      throw CodecError("cannot decode PNG: a chunk is longer than the rest of the file");
+    }
+    at += kFrame + length;
+  }
+}
+
 void BeginRead(PngImage& png, std::span<const std::uint8_t> data) {
   if (data.empty()) throw CodecError("cannot decode PNG: no data");
+  CheckChunksBeforePixels(data);
   if (png_image_begin_read_from_memory(&png.Get(), data.data(), data.size()) == 0) {
     throw CodecError("cannot decode PNG: " + png.Message());
   }

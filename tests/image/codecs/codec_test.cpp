@@ -202,6 +202,29 @@ Bytes Truncated(Bytes bytes, std::size_t keep) {
   return bytes;
 }
 
+// The PNG with a chunk inserted after IHDR (signature and IHDR: 33 bytes) or
+// in place of IEND (its last 12 bytes), declaring `length` bytes of which only
+// `present` follow.
+Bytes WithChunk(Bytes png, bool beforePixels, const char* type, std::uint32_t length, std::size_t present) {
+  Bytes chunk;
+  for (int i = 0; i < 4; ++i) chunk.push_back(static_cast<std::uint8_t>(length >> (24 - 8 * i)));
+  for (int i = 0; i < 4; ++i) chunk.push_back(static_cast<std::uint8_t>(type[i]));
+  chunk.insert(chunk.end(), present, 'h');
+  if (beforePixels) {
+    png.insert(png.begin() + 33, chunk.begin(), chunk.end());
+  } else {
+    png.resize(png.size() - 12);
+    png.insert(png.end(), chunk.begin(), chunk.end());
+  }
+  return png;
+}
+
+TEST(Png, ChunkCutOffAfterThePixelsDoesNotMatter) {
+  const image::Surface photo = image::testing::CoordinatePhoto(16, 16);
+  const Bytes cut = WithChunk(image::EncodePng(photo), false, "tEXt", 0x68686868, 10);
+  EXPECT_EQ(image::DecodeImage(cut, kNoLimit), photo);
+}
+
 std::vector<BadCase> BadCases() {
   const image::Surface photo = image::testing::CoordinatePhoto(64, 64);
   const Bytes png = image::EncodePng(photo);
@@ -211,6 +234,9 @@ std::vector<BadCase> BadCases() {
       {"Text", {'h', 'e', 'l', 'l', 'o', '\n'}, "not a JPEG or PNG picture"},
       {"PngSignatureOnly", Truncated(png, 8), "cannot decode PNG"},
       {"TruncatedPng", Truncated(png, png.size() / 2), "cannot decode PNG"},
+      // libpng would reserve and clear the 1.7 GB the text claims before
+      // finding the file too short.
+      {"PngTextLongerThanTheFile", WithChunk(png, true, "tEXt", 0x68686868, 900), "longer than the rest of the file"},
       {"JpegMarkerOnly", Truncated(jpeg, 3), "cannot decode JPEG"},
       {"TruncatedJpeg", Truncated(jpeg, jpeg.size() / 2), "cannot decode JPEG"},
   };
