@@ -20,6 +20,7 @@ TRELVIK_PKGS_BUILD=(
   libpng-dev
   libdeflate-dev
   libcli11-dev
+  nlohmann-json3-dev
   libopencv-objdetect-dev
   opencv-data
   fonts-dejavu-core

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <stdexcept>
 
 namespace image {
@@ -90,9 +89,7 @@ PointF Face::EyesEstimate() const {
 
 double Eyes::Distance() const { return std::hypot(right.x - left.x, right.y - left.y); }
 
-double Eyes::LevellingAngle() const {
-  return std::atan2(-(right.y - left.y), right.x - left.x) * 180.0 / std::numbers::pi;
-}
+double Eyes::LevellingAngle() const { return image::LevellingAngle(left, right); }
 
 struct FaceFinder::Models {
   cv::CascadeClassifier firstLook, face, eye, secondEye;

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "image/analysis/axis_geometry.h"
 #include "image/core/surface.h"
 
 namespace cv {
@@ -28,10 +29,6 @@ using Rect = Rect_<int>;
 }  // namespace cv
 
 namespace image {
-
-struct PointF {
-  double x = 0, y = 0;
-};
 
 struct FaceBox {
   int left = 0, top = 0, width = 0, height = 0;
