@@ -67,8 +67,8 @@ TRELVIK_PKGS_TEST=(
   wmctrl
 )
 
-# To build the fuzz targets with libFuzzer (cmake -DTRELVIK_FUZZ=ON with clang++);
-# the default build runs their corpora without them.
+# To build the fuzz targets with clang++ and libFuzzer (cmake -DTRELVIK_FUZZ=ON),
+# as ./test's fuzzing stage does.
 TRELVIK_PKGS_FUZZ=(
   clang
   libclang-rt-14-dev

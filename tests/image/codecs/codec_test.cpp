@@ -232,17 +232,27 @@ Bytes Truncated(Bytes bytes, std::size_t keep) {
   return bytes;
 }
 
-// A chunk's length and type put after the header chunk, with no data.
-Bytes WithChunkHeader(const Bytes& png, const char* type, std::uint32_t length) {
-  constexpr std::size_t kAfterHeader = 33;  // signature 8, IHDR 25
-  Bytes out(png.size() + 8);
-  std::copy(png.begin(), png.begin() + kAfterHeader, out.begin());
-  for (std::size_t i = 0; i < 4; ++i) {
-    out[kAfterHeader + i] = static_cast<std::uint8_t>(length >> (24 - 8 * i));
-    out[kAfterHeader + 4 + i] = static_cast<std::uint8_t>(type[i]);
+// The PNG with a chunk inserted after IHDR (signature and IHDR: 33 bytes) or
+// in place of IEND (its last 12 bytes), declaring `length` bytes of which only
+// `present` follow.
+Bytes WithChunk(Bytes png, bool beforePixels, const char* type, std::uint32_t length, std::size_t present) {
+  Bytes chunk;
+  for (int i = 0; i < 4; ++i) chunk.push_back(static_cast<std::uint8_t>(length >> (24 - 8 * i)));
+  for (int i = 0; i < 4; ++i) chunk.push_back(static_cast<std::uint8_t>(type[i]));
+  chunk.insert(chunk.end(), present, 'h');
+  if (beforePixels) {
+    png.insert(png.begin() + 33, chunk.begin(), chunk.end());
+  } else {
+    png.resize(png.size() - 12);
+    png.insert(png.end(), chunk.begin(), chunk.end());
   }
-  std::copy(png.begin() + kAfterHeader, png.end(), out.begin() + kAfterHeader + 8);
-  return out;
+  return png;
+}
+
+TEST(Png, ChunkCutOffAfterThePixelsDoesNotMatter) {
+  const image::Surface photo = image::testing::CoordinatePhoto(16, 16);
+  const Bytes cut = WithChunk(image::EncodePng(photo), false, "tEXt", 0x68686868, 10);
+  EXPECT_EQ(image::DecodeImage(cut, kNoLimit), photo);
 }
 
 std::vector<BadCase> BadCases() {
@@ -256,7 +266,10 @@ std::vector<BadCase> BadCases() {
       {"TruncatedPng", Truncated(png, png.size() / 2), "cannot decode PNG"},
       // An eXIf chunk claiming 2 GB right after the header: refused before
       // libpng reserves it.
-      {"PngChunkClaimingGigabytes", WithChunkHeader(png, "eXIf", 0x7FFFFFF0), "a chunk claims too many bytes"},
+      {"PngChunkClaimingGigabytes", WithChunk(png, true, "eXIf", 0x7FFFFFF0, 0), "a chunk claims too many bytes"},
+      // libpng would reserve and clear the 1.7 GB the text claims before
+      // finding the file too short.
+      {"PngTextLongerThanTheFile", WithChunk(png, true, "tEXt", 0x68686868, 900), "a chunk claims too many bytes"},
       {"JpegMarkerOnly", Truncated(jpeg, 3), "cannot decode JPEG"},
       {"TruncatedJpeg", Truncated(jpeg, jpeg.size() / 2), "cannot decode JPEG"},
   };
