@@ -17,6 +17,7 @@
 #include "image/analysis/overlay.h"
 #include "image/analysis/symmetry_score.h"
 #include "image/codecs/decode_image.h"
+#include "image/codecs/encode_image.h"
 #include "image/codecs/jpeg_encode.h"
 #include "image/codecs/png_codec.h"
 #include "image/core/crop.h"
@@ -70,8 +71,7 @@ image::DecodedImage ReadPhoto(const std::string& path, const Options& options) {
 EncodedOutput Encoded(const std::filesystem::path& path, const image::Surface& picture,
                       std::span<const std::uint8_t> iccProfile, const Options& options, std::size_t face) {
   try {
-    if (options.ext == "png") return {PendingFile(path, image::EncodePng(picture, iccProfile)), face};
-    return {PendingFile(path, image::EncodeJpeg(picture, options.quality, iccProfile)), face};
+    return {PendingFile(path, image::EncodeImage(options.ext, picture, options.quality, iccProfile)), face};
   } catch (const FileError& e) {
     throw InputError(path.string() + ": " + e.what());
   }
@@ -201,6 +201,7 @@ void Run(const Job& job, Record& record) {
   try {
     const image::DecodedImage decoded = ReadPhoto(record.file, job.options);
     const std::vector<AxisChoice> choices = ChooseAxes(decoded.surface, job.options, record);
+    if (!decoded.note.empty()) record.note = decoded.note + (record.note.empty() ? "" : "; " + record.note);
     record.scoreBefore = Score(decoded.surface);
     std::vector<EncodedOutput> outputs = Render(decoded, choices, job, record);
     if (job.write) Commit(outputs, job, record);

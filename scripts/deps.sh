@@ -19,6 +19,13 @@ TRELVIK_PKGS_BUILD=(
   libjpeg62-turbo-dev
   libpng-dev
   libdeflate-dev
+  # HEIF/HEIC and AVIF (Debian's libheif1 1.15 has its HEVC and AV1 codecs,
+  # libde265 and dav1d, linked in: no plugin packages), WebP, TIFF, and
+  # Little CMS for the colour profiles made from HEIF colour descriptions.
+  libheif-dev
+  libwebp-dev
+  libtiff-dev
+  liblcms2-dev
   libcli11-dev
   nlohmann-json3-dev
   libopencv-objdetect-dev
@@ -47,6 +54,10 @@ TRELVIK_PKGS_TEST=(
   libopencv-imgcodecs-dev
   time
   python3
+  # The formats' own command-line decoders, timed against ours by bench/formats_decode.sh.
+  libheif-examples
+  webp
+  libtiff-tools
   chromium
   dpkg-dev
   desktop-file-utils
@@ -64,8 +75,8 @@ TRELVIK_PKGS_TEST=(
   munge
 )
 
-# To build the fuzz targets with libFuzzer (cmake -DTRELVIK_FUZZ=ON with clang++);
-# the default build runs their corpora without them.
+# To build the fuzz targets with clang++ and libFuzzer (cmake -DTRELVIK_FUZZ=ON),
+# as ./test's fuzzing stage does.
 TRELVIK_PKGS_FUZZ=(
   clang
   libclang-rt-14-dev
