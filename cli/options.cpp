@@ -116,6 +116,10 @@ void Define(CLI::App& app, Options& o, std::string& side, unsigned cores) {
       ->capture_default_str();
   app.add_flag("--force", o.force,
                "Overwrite existing outputs, report and review page (default: off; inputs are never overwritten)");
+  app.add_flag("--resume", o.resume,
+               "Go on with a run that was stopped: skip each input whose outputs all exist, do the others again "
+               "(replacing any outputs they left), and replace the report and review page that run wrote "
+               "(default: off)");
   DefineBatchOptions(app, o);
 }
 
@@ -123,7 +127,10 @@ void Define(CLI::App& app, Options& o, std::string& side, unsigned cores) {
 // the reports.
 std::string CheckCombination(Options& o) {
   if (!o.shardText.empty()) ParseShard(o.shardText, o.shardIndex, o.shardCount);
+  if (o.resume && o.force)
+    return "--resume and --force cannot go together: --resume keeps the outputs that exist, --force writes them again";
   if (!o.fromReports.empty()) {
+    if (o.resume) return "--resume goes on with a batch of inputs; for --from-reports, --force replaces the page";
     if (!o.inputs.empty()) return "--from-reports takes no INPUT";
     if (!o.sheet) return "--from-reports needs --sheet FILE.html";
     return {};

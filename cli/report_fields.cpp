@@ -1,7 +1,9 @@
 #include "cli/report_fields.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -43,6 +45,49 @@ Json OtherFaces(const Record& r) {
   return faces;
 }
 
+// A whole number that fits: the library's own conversion would cut a
+// decimal and make an out-of-range one undefined.
+std::int32_t Whole(const Json& value) {
+  using Limits = std::numeric_limits<std::int32_t>;
+  if (value.is_number_unsigned() && value.get<std::uint64_t>() <= std::uint64_t{Limits::max()}) {
+    return static_cast<std::int32_t>(value.get<std::uint64_t>());
+  }
+  if (value.is_number_integer() && !value.is_number_unsigned()) {
+    const std::int64_t number = value.get<std::int64_t>();
+    if (number >= Limits::min() && number <= Limits::max()) return static_cast<std::int32_t>(number);
+  }
+  throw Json::type_error::create(302, "not a whole number of 32 bits: " + value.dump(), &value);
+}
+
+void Restore(const Json& value, std::optional<double>& target) {
+  target = value.is_null() ? std::nullopt : std::optional<double>(value.get<double>());
+}
+
+void Restore(const Json& value, std::optional<std::int32_t>& target) {
+  target = value.is_null() ? std::nullopt : std::optional<std::int32_t>(Whole(value));
+}
+
+std::string TextOf(const Json& value) { return value.is_null() ? std::string() : value.get<std::string>(); }
+
+void RestoreFace(const Json& value, Record& r) {
+  if (value.is_null()) {
+    r.face.reset();
+    return;
+  }
+  const Json& box = value.at("box");
+  FaceRecord f{Whole(box.at(0)), Whole(box.at(1)), Whole(box.at(2)),
+               Whole(box.at(3)), std::nullopt,     value.at("detector").get<std::string>()};
+  if (const Json& eyes = value.at("eyes"); !eyes.is_null()) {
+    f.eyes = {eyes.at(0).at(0).get<double>(), eyes.at(0).at(1).get<double>(), eyes.at(1).at(0).get<double>(),
+              eyes.at(1).at(1).get<double>()};
+  }
+  r.face = std::move(f);
+}
+
+void RestoreOtherFaces(const Json& value, Record& r) {
+  for (const Json& face : value) r.otherFaces.push_back(RecordFromJson(face));
+}
+
 // Only records of a run with a review page have them.
 Json Thumbnails(const Record& r) {
   if (r.thumbInput.empty() && r.thumbLeft.empty() && r.thumbRight.empty()) return Omitted();
@@ -62,35 +107,62 @@ constexpr const char* kTenths = "%.1f";
 const ReportField kFields[] = {
     {.name = field::kFile,
      .value = [](const Record& r) { return Json(r.file); },
+     .restore = [](const Json& v, Record& r) { r.file = v.get<std::string>(); },
      .onPage = OnPage::Own,
      .names = true,
      .required = true},
     {.name = field::kAngle,
      .value = [](const Record& r) { return OrNull(r.angle); },
+     .restore = [](const Json& v, Record& r) { Restore(v, r.angle); },
      .onPage = OnPage::Own,
      .numbers = kAsGiven},
-    {.name = field::kShift, .value = [](const Record& r) { return OrNull(r.shift); }, .onPage = OnPage::Own},
-    {.name = "side", .value = [](const Record& r) { return Json(r.side); }, .onPage = OnPage::Hidden},
+    {.name = field::kShift,
+     .value = [](const Record& r) { return OrNull(r.shift); },
+     .restore = [](const Json& v, Record& r) { Restore(v, r.shift); },
+     .onPage = OnPage::Own},
+    {.name = "side",
+     .value = [](const Record& r) { return Json(r.side); },
+     .restore = [](const Json& v, Record& r) { r.side = v.get<std::string>(); },
+     .onPage = OnPage::Hidden},
     {.name = field::kScoreBefore,
      .value = [](const Record& r) { return OrNull(r.scoreBefore); },
+     .restore = [](const Json& v, Record& r) { Restore(v, r.scoreBefore); },
      .onPage = OnPage::Own,
      .numbers = kHundredths},
     {.name = field::kScoreAfter,
      .value = [](const Record& r) { return OrNull(r.scoreAfter); },
+     .restore = [](const Json& v, Record& r) { Restore(v, r.scoreAfter); },
      .onPage = OnPage::Own,
      .numbers = kHundredths},
     {.name = field::kOutputs,
      .value = [](const Record& r) { return Json(r.outputs); },
+     .restore = [](const Json& v, Record& r) { r.outputs = v.get<std::vector<std::string>>(); },
      .onPage = OnPage::Own,
      .names = true},
     {.name = field::kError,
      .value = [](const Record& r) { return r.Failed() ? Json(r.error) : Json(nullptr); },
+     .restore = [](const Json& v, Record& r) { r.error = TextOf(v); },
      .onPage = OnPage::Own},
-    {.name = "face", .value = FaceJson, .numbers = kTenths},
-    {.name = "axis_from", .value = [](const Record& r) { return TextOrNull(r.axisFrom); }},
-    {.name = "landmark_angle", .value = [](const Record& r) { return OrNull(r.landmarkAngle); }, .numbers = kTenths},
-    {.name = field::kWarning, .value = [](const Record& r) { return TextOrNull(r.warning); }, .onPage = OnPage::Own},
-    {.name = "other_faces", .value = OtherFaces},
+    // Only in records of --resume runs: the page marks the row, and its
+    // filter can show these alone.
+    {.name = field::kSkipped,
+     .value = [](const Record& r) { return r.Skipped() ? Json(r.skipped) : Omitted(); },
+     .restore = [](const Json& v, Record& r) { r.skipped = TextOf(v); },
+     .onPage = OnPage::Own},
+    {.name = "face", .value = FaceJson, .restore = RestoreFace, .numbers = kTenths},
+    {.name = "axis_from",
+     .value = [](const Record& r) { return TextOrNull(r.axisFrom); },
+     .restore = [](const Json& v, Record& r) { r.axisFrom = TextOf(v); }},
+    {.name = "landmark_angle",
+     .value = [](const Record& r) { return OrNull(r.landmarkAngle); },
+     .restore = [](const Json& v, Record& r) { Restore(v, r.landmarkAngle); },
+     .numbers = kTenths},
+    {.name = field::kWarning,
+     .value = [](const Record& r) { return TextOrNull(r.warning); },
+     .restore = [](const Json& v, Record& r) { r.warning = TextOf(v); },
+     .onPage = OnPage::Own},
+    {.name = "other_faces", .value = OtherFaces, .restore = RestoreOtherFaces},
+    // The small pictures belong to the page of the run that writes the record.
     {.name = field::kThumbnails, .value = Thumbnails, .onPage = OnPage::Own, .names = true},
 };
 
@@ -168,6 +240,18 @@ Json RecordJson(const Record& record) {
     if (keepBytes) out[BytesName(f.name)] = std::move(bytes);
   }
   return out;
+}
+
+Record RecordFromJson(const Json& json) {
+  if (!json.is_object()) throw nlohmann::json::type_error::create(302, "a record is not an object", &json);
+  Record record;
+  for (const ReportField& f : kFields) {
+    if (f.restore == nullptr) continue;
+    const auto member = json.find(std::string(f.name));
+    if (member == json.end()) continue;
+    f.restore(f.names ? ExactNames(json, f.name) : *member, record);
+  }
+  return record;
 }
 
 Json ExactNames(const Json& record, std::string_view name) {
