@@ -6,6 +6,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "cli/safe_text.h"
+
 // The page's style sheet and script, compiled in from cli/sheet/ by
 // trelvik_embed_files (cli/CMakeLists.txt).
 namespace assets::embedded {
@@ -40,21 +42,10 @@ std::string Escape(std::string_view text) {
 
 // Percent-encodes all but the characters a path may keep in a URL.
 std::string UrlPath(const std::string& path) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (const char c : path) {
-    const auto byte = static_cast<unsigned char>(c);
-    const bool keep = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
-                      c == '-' || c == '_' || c == '.' || c == '~' || c == '/';
-    if (keep) {
-      out += c;
-    } else {
-      out += '%';
-      out += kHex[byte >> 4];
-      out += kHex[byte & 15];
-    }
-  }
-  return out;
+  return PercentEncoded(path, [](unsigned char byte) {
+    return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
+           byte == '-' || byte == '_' || byte == '.' || byte == '~' || byte == '/';
+  });
 }
 
 // A link from the page's folder to `path` (relative to the working folder or
