@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace image {
@@ -94,7 +95,8 @@ std::vector<std::uint32_t> PropertiesOf(const Box& ipma, std::uint32_t item) {
   return {};
 }
 
-// The items the primary's 'dimg' reference names: a grid's tiles.
+// The items the primary's 'dimg' reference names: a grid's tiles, an
+// overlay's inputs.
 std::vector<std::uint32_t> TilesOf(Bytes meta, std::uint32_t primary) {
   const std::optional<Box> iref = Child(meta, "iref");
   if (!iref || iref->content.size() < 4) return {};
@@ -241,20 +243,47 @@ std::uint64_t GridPixels(Bytes grid) {
   return std::uint64_t{Big(grid, 4, size)} * Big(grid, 4 + size, size);
 }
 
-bool IsGrid(Bytes meta, std::uint32_t item) {
+// An overlay's description: version, flags (bit 0: 32-bit sizes), the fill's
+// four 16-bit channels, width, height, then each input's place.
+std::uint64_t OverlayPixels(Bytes overlay) {
+  if (overlay.size() < 2) return 0;
+  const std::size_t size = (overlay[1] & 1) != 0 ? 4 : 2;
+  if (overlay.size() < 10 + 2 * size) return 0;
+  return std::uint64_t{Big(overlay, 10, size)} * Big(overlay, 10 + size, size);
+}
+
+// The item's four-letter type from its 'infe' entry; empty when there is none.
+std::string ItemType(Bytes meta, std::uint32_t item) {
   const std::optional<Box> iinf = Child(meta, "iinf");
-  if (!iinf || iinf->content.size() < 4) return false;
+  if (!iinf || iinf->content.size() < 4) return {};
   const std::size_t countSize = iinf->content[0] == 0 ? 2 : 4;
-  if (iinf->content.size() < 4 + countSize) return false;
+  if (iinf->content.size() < 4 + countSize) return {};
   for (const Box& infe : Children(iinf->content.subspan(4 + countSize))) {
     const Bytes b = infe.content;
     // Versions 2 and 3: the item's ID (16 or 32 bits), protection index, type.
     if (!Is(infe, "infe") || b.size() < 4 || b[0] < 2) continue;
     const std::size_t idSize = b[0] == 2 ? 2 : 4;
     if (b.size() < 4 + idSize + 2 + 4) continue;
-    if (Big(b, 4, idSize) == item) return std::memcmp(b.data() + 4 + idSize + 2, "grid", 4) == 0;
+    if (Big(b, 4, idSize) == item) return {reinterpret_cast<const char*>(b.data() + 4 + idSize + 2), 4};
   }
-  return false;
+  return {};
+}
+
+// Images libheif derives from others: a grid, an overlay, an identity
+// (which turns or crops another).
+bool IsDerived(const std::string& type) { return type == "grid" || type == "iovl" || type == "iden"; }
+
+// What a derived primary reserves for its canvas, as its own description says.
+void ReadCanvas(Bytes file, Bytes meta, std::uint32_t primary, HeifLayout& layout) {
+  const std::string type = ItemType(meta, primary);
+  if (type == "grid") layout.canvasPixels = GridPixels(ItemData(file, meta, primary));
+  if (type == "iovl") layout.canvasPixels = OverlayPixels(ItemData(file, meta, primary));
+  layout.canvasUnreadable = (type == "grid" || type == "iovl") && layout.canvasPixels == 0;
+  // An input that is itself derived would reserve a canvas of its own that
+  // is not read here.
+  for (const std::uint32_t input : TilesOf(meta, primary)) {
+    if (IsDerived(ItemType(meta, input))) layout.canvasUnreadable = true;
+  }
 }
 
 // hvcC: chroma_format_idc in the low bits of byte 16; av1C: monochrome and
@@ -315,10 +344,7 @@ HeifLayout ReadHeifLayout(std::span<const std::uint8_t> file) {
       ReadPrimary(meta, layout);
       const std::optional<Box> pitm = Child(meta, "pitm");
       const std::optional<std::uint32_t> primary = pitm ? PrimaryItem(*pitm) : std::nullopt;
-      if (primary && IsGrid(meta, *primary)) {
-        layout.gridPixels = GridPixels(ItemData(file, meta, *primary));
-        layout.gridUnreadable = layout.gridPixels == 0;
-      }
+      if (primary) ReadCanvas(file, meta, *primary, layout);
     }
   }
   return layout;

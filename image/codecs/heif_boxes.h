@@ -18,16 +18,19 @@ struct HeifLayout {
   // still images.
   bool sequence = false;
   // The largest picture the HEVC parameter sets (hvcC) of the primary item
-  // and its grid tiles code, in pixels; 0 when there are none. libheif
-  // (1.15) hands them to the decoder without comparing them with the size
-  // the image declares, so a forged one would reserve gigabytes.
+  // and its grid tiles or overlay inputs code, in pixels; 0 when there are
+  // none. libheif (1.15) hands them to the decoder without comparing them
+  // with the size the image declares, so a forged one would reserve
+  // gigabytes.
   std::uint64_t largestCodedPixels = 0;
-  // The size a grid primary's own description gives its canvas, in pixels
-  // (0 for other images): libheif reserves it as it stands.
-  std::uint64_t gridPixels = 0;
-  // The primary is a grid whose description could not be read here: libheif
-  // may read one where this reader finds none, so the file is refused.
-  bool gridUnreadable = false;
+  // The size a grid's or an overlay's own description gives the primary's
+  // canvas, in pixels (0 for other images): libheif reserves it as it stands,
+  // whatever size the image declares.
+  std::uint64_t canvasPixels = 0;
+  // The primary is a grid or overlay whose description could not be read
+  // here, or is derived from an image that is itself derived: libheif may
+  // reserve a canvas this reader does not see, so the file is refused.
+  bool canvasUnreadable = false;
   CodedChroma codedChroma = CodedChroma::Unknown;
 };
 

@@ -12,8 +12,10 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "tests/support/files.h"
 #include "tests/support/photo_metadata_builders.h"
@@ -267,11 +269,11 @@ Bytes Concatenated(std::initializer_list<Bytes> parts) {
 }
 
 // Item information: the tiles (hidden), the grid, the Exif block (hidden).
-Bytes GridIinf(int tiles, std::uint16_t gridId, std::uint16_t exifId, bool withExif) {
+Bytes GridIinf(int tiles, std::uint16_t gridId, const char* gridType, std::uint16_t exifId, bool withExif) {
   Bytes entries;
   PutBig(entries, static_cast<std::uint32_t>(tiles + 1 + (withExif ? 1 : 0)), 2);
   for (int i = 1; i <= tiles; ++i) entries = Concatenated({entries, Infe(static_cast<std::uint16_t>(i), "hvc1", true)});
-  entries = Concatenated({entries, Infe(gridId, "grid", false), withExif ? Infe(exifId, "Exif", true) : Bytes{}});
+  entries = Concatenated({entries, Infe(gridId, gridType, false), withExif ? Infe(exifId, "Exif", true) : Bytes{}});
   return FullBox("iinf", 0, 0, entries);
 }
 
@@ -312,9 +314,10 @@ Bytes GridIprp(const std::vector<CodedTile>& tiles, int tile, const Surface& sto
   return Box("iprp", Concatenated({Box("ipco", ipco), FullBox("ipma", 0, 0, ipma)}));
 }
 
-}  // namespace
-
-Bytes HeifGrid(const Surface& picture, int tile, int rotation, const Bytes& exif, int quality) {
+// The tiles of `picture`, put together by a grid or, when `overlayCanvas` has
+// a size, by an overlay of that canvas with each tile where the grid puts it.
+Bytes HeifDerived(const Surface& picture, int tile, int rotation, const Bytes& exif, int quality,
+                  std::optional<std::pair<int, int>> overlayCanvas) {
   // irot turns anticlockwise for viewing, so the stored picture is the
   // upright one turned clockwise as often.
   static constexpr int kViewingTurn[] = {1, 8, 3, 6};  // the EXIF values of 0 to 3 anticlockwise quarters
@@ -332,12 +335,14 @@ Bytes HeifGrid(const Surface& picture, int tile, int rotation, const Bytes& exif
   const int count = columns * rows;
   const auto gridId = static_cast<std::uint16_t>(count + 1);
   const auto exifId = static_cast<std::uint16_t>(count + 2);
-  const Bytes iinf = GridIinf(count, gridId, exifId, !exif.empty());
+  const Bytes iinf = GridIinf(count, gridId, overlayCanvas ? "iovl" : "grid", exifId, !exif.empty());
   const Bytes iref = GridIref(count, gridId, exifId, !exif.empty());
   const Bytes iprp = GridIprp(tiles, tile, stored, rotation, gridId);
 
   // The data: the tiles, the grid's description (version, flags, rows - 1,
-  // columns - 1, width, height), the Exif block behind "Exif\0\0".
+  // columns - 1, width, height) or the overlay's (version, flags, the fill's
+  // four 16-bit channels, width, height, each tile's x and y), the Exif block
+  // behind "Exif\0\0".
   Bytes mdat;
   std::vector<Extent> extents;
   const auto add = [&](std::uint16_t id, const Bytes& data) {
@@ -345,10 +350,23 @@ Bytes HeifGrid(const Surface& picture, int tile, int rotation, const Bytes& exif
     mdat = Concatenated({mdat, data});
   };
   for (int i = 0; i < count; ++i) add(static_cast<std::uint16_t>(i + 1), tiles[static_cast<std::size_t>(i)].data);
-  Bytes grid{0, 0, static_cast<std::uint8_t>(rows - 1), static_cast<std::uint8_t>(columns - 1)};
-  PutBig(grid, static_cast<std::uint32_t>(stored.Width()), 2);
-  PutBig(grid, static_cast<std::uint32_t>(stored.Height()), 2);
-  add(gridId, grid);
+  Bytes derived;
+  if (overlayCanvas) {
+    derived = {0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    PutBig(derived, static_cast<std::uint32_t>(overlayCanvas->first), 2);
+    PutBig(derived, static_cast<std::uint32_t>(overlayCanvas->second), 2);
+    for (int r = 0; r < rows; ++r) {
+      for (int c = 0; c < columns; ++c) {
+        PutBig(derived, static_cast<std::uint32_t>(c * tile), 2);
+        PutBig(derived, static_cast<std::uint32_t>(r * tile), 2);
+      }
+    }
+  } else {
+    derived = {0, 0, static_cast<std::uint8_t>(rows - 1), static_cast<std::uint8_t>(columns - 1)};
+    PutBig(derived, static_cast<std::uint32_t>(stored.Width()), 2);
+    PutBig(derived, static_cast<std::uint32_t>(stored.Height()), 2);
+  }
+  add(gridId, derived);
   if (!exif.empty()) add(exifId, Concatenated({{0, 0, 0, 6, 'E', 'x', 'i', 'f', 0, 0}, exif}));
 
   const Bytes ftyp = Box("ftyp", {'h', 'e', 'i', 'c', 0, 0, 0, 0, 'm', 'i', 'f', '1', 'h', 'e', 'i', 'c'});
@@ -356,6 +374,16 @@ Bytes HeifGrid(const Surface& picture, int tile, int rotation, const Bytes& exif
   const auto start = static_cast<std::uint32_t>(ftyp.size() + Meta(gridId, iinf, iref, iprp, extents).size() + 8);
   for (Extent& e : extents) e.offset += start;
   return Concatenated({ftyp, Meta(gridId, iinf, iref, iprp, extents), Box("mdat", mdat)});
+}
+
+}  // namespace
+
+Bytes HeifGrid(const Surface& picture, int tile, int rotation, const Bytes& exif, int quality) {
+  return HeifDerived(picture, tile, rotation, exif, quality, std::nullopt);
+}
+
+Bytes HeifOverlay(const Surface& picture, int tile, int canvasWidth, int canvasHeight) {
+  return HeifDerived(picture, tile, 0, {}, 90, std::pair{canvasWidth, canvasHeight});
 }
 
 // ---- WebP -------------------------------------------------------------------

@@ -35,6 +35,9 @@ Bytes HeifFile(const Surface& picture, const HeifOptions& options = {});
 // property; the stored pixels are `picture` turned back. `exif` becomes an
 // Exif item of the grid, stored behind "Exif\0\0".
 Bytes HeifGrid(const Surface& picture, int tile, int rotation = 0, const Bytes& exif = {}, int quality = 90);
+// The same tiles put together by an overlay (iovl) on a canvas of the given
+// size, each where the grid would put it; the item declares the picture's size.
+Bytes HeifOverlay(const Surface& picture, int tile, int canvasWidth, int canvasHeight);
 
 struct WebpOptions {
   int quality = 90;  // 100: lossless

@@ -79,6 +79,10 @@ TEST(Heif, AGridOfTilesIsReadWhole) {
   ExpectLooksLike(image::DecodeImage(grid, kNoLimit), picture, "grid");
   // Turned a quarter for viewing, the grid's sides swap.
   ExpectLooksLike(image::DecodeImage(image::testing::HeifGrid(picture, 64, 1), kNoLimit), picture, "turned grid");
+  // The picture as one tile, placed on its canvas by an overlay.
+  ExpectLooksLike(image::DecodeImage(image::testing::HeifOverlay(picture, 256, picture.Width(), picture.Height()),
+                                     kNoLimit),
+                  picture, "overlay");
 }
 
 TEST(Heif, TheLimitCountsTheGridsWholeSizeBeforeDecoding) {
@@ -92,8 +96,9 @@ TEST(Heif, TheLimitCountsTheGridsWholeSizeBeforeDecoding) {
   }
 }
 
-// libheif reserves what a grid's description or the HEVC parameter sets
-// say, whatever size the image declares: a forged one is refused first.
+// libheif reserves what a grid's or an overlay's description or the HEVC
+// parameter sets say, whatever size the image declares: a forged one is
+// refused first.
 TEST(Heif, ACodedPictureLargerThanTheDeclaredImageIsRefused) {
   const auto replace = [](Bytes file, const Bytes& from, const Bytes& to) {
     const auto at = std::search(file.begin(), file.end(), from.begin(), from.end());
@@ -105,11 +110,13 @@ TEST(Heif, ACodedPictureLargerThanTheDeclaredImageIsRefused) {
   // height) claiming 65535 x 65535.
   const Bytes grid = replace(image::testing::HeifGrid(Portrait(170, 100), 64), {0, 0, 1, 2, 0, 170, 0, 100},
                              {0, 0, 1, 2, 0xFF, 0xFF, 0xFF, 0xFF});
+  // An overlay placing the picture on a 30000 x 30000 canvas.
+  const Bytes overlay = image::testing::HeifOverlay(Portrait(170, 100), 256, 30000, 30000);
   // A 512 x 512 picture whose 'ispe' declares 64 x 64.
   const Bytes coded = replace(image::testing::HeifFile(image::testing::CoordinatePhoto(512, 512)),
                               {'i', 's', 'p', 'e', 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 2, 0},
                               {'i', 's', 'p', 'e', 0, 0, 0, 0, 0, 0, 0, 64, 0, 0, 0, 64});
-  for (const Bytes& file : {grid, coded}) {
+  for (const Bytes& file : {grid, overlay, coded}) {
     try {
       image::DecodeImage(file, kNoLimit);
       ADD_FAILURE() << "decoded";
