@@ -80,9 +80,9 @@ TEST(Heif, AGridOfTilesIsReadWhole) {
   // Turned a quarter for viewing, the grid's sides swap.
   ExpectLooksLike(image::DecodeImage(image::testing::HeifGrid(picture, 64, 1), kNoLimit), picture, "turned grid");
   // The picture as one tile, placed on its canvas by an overlay.
-  ExpectLooksLike(image::DecodeImage(image::testing::HeifOverlay(picture, 256, picture.Width(), picture.Height()),
-                                     kNoLimit),
-                  picture, "overlay");
+  ExpectLooksLike(
+      image::DecodeImage(image::testing::HeifOverlay(picture, 256, picture.Width(), picture.Height()), kNoLimit),
+      picture, "overlay");
 }
 
 TEST(Heif, TheLimitCountsTheGridsWholeSizeBeforeDecoding) {
