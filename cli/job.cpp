@@ -1,6 +1,7 @@
 #include "cli/job.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <exception>
 #include <filesystem>
@@ -52,23 +53,25 @@ struct AxisChoice {
 };
 
 // The face models, loaded once per process on first use and shared by the
-// workers. When they cannot be loaded, inputs fall back to the whole photo
-// and say why.
+// workers. They are compiled into the program: when they cannot be loaded
+// the installation is broken, and every input that needs a face fails (the
+// first says why) rather than getting an axis that ignores the face.
 struct SharedFinder {
   std::unique_ptr<image::FaceFinder> finder;
   std::string error;
+  mutable std::atomic<bool> told{false};
+
+  SharedFinder() {
+    try {
+      finder = std::make_unique<image::FaceFinder>();
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+  }
 };
 
 const SharedFinder& Faces() {
-  static const SharedFinder shared = [] {
-    SharedFinder s;
-    try {
-      s.finder = std::make_unique<image::FaceFinder>();
-    } catch (const std::exception& e) {
-      s.error = e.what();
-    }
-    return s;
-  }();
+  static const SharedFinder shared;
   return shared;
 }
 
@@ -110,11 +113,12 @@ std::vector<AxisChoice> ChooseAxes(const image::Surface& photo, const Options& o
   std::vector<image::Face> faces;
   if (WantsFaces(options)) {
     const SharedFinder& shared = Faces();
-    if (shared.finder) {
-      faces = shared.finder->Find(photo);
-    } else {
-      record.note = "face models not available (" + shared.error + ")";
+    if (!shared.finder) {
+      throw JobError(shared.told.exchange(true) ? "cannot look for faces (the face models failed to load, see above)"
+                                                : "cannot look for faces: " + shared.error +
+                                                      "; the installation is incomplete, reinstall trelvik");
     }
+    faces = shared.finder->Find(photo, options.allFaces ? image::FaceCount::All : image::FaceCount::Largest);
     if (!options.allFaces && faces.size() > 1) faces.resize(1);
   }
   if (faces.empty()) {
