@@ -20,8 +20,9 @@ TRELVIK_PKGS_BUILD=(
   libpng-dev
   libdeflate-dev
   libcli11-dev
-  libopencv-objdetect-dev
-  opencv-data
+  # The face detector's networks run on OpenCV's dnn module; the models
+  # themselves are compiled in (assets/models/).
+  libopencv-dnn-dev
   fonts-dejavu-core
   help2man
 )
