@@ -22,7 +22,7 @@ constexpr int kNearSide = 128, kFarSide = 256;
 // come to this many pixels apart: the 256-pixel network still finds faces
 // with eyes 4 pixels apart in our photos, and places their eyes within a
 // pixel or two at 6.
-constexpr double kFarEyeDistance = 6.0;
+constexpr double kFarEyeDistance = 8.0;
 constexpr double kTileOverlap = 0.25;  // of a tile's side: a face cut by one tile is whole in the next
 // Scores below these are no face: the cat and the camera photo stay under
 // 0.5 at every turn, faces score 0.8 and more.
@@ -180,7 +180,8 @@ struct WholeView {
 
 // Square tiles overlapping by a quarter, at the scale that brings the
 // smallest faces wanted to a size the network sees.
-void CloseLook(const BlazeFace& net, const Surface& photo, std::vector<Candidate>& found) {
+void CloseLook(const BlazeFace& net, const Surface& photo, std::span<const int> quarterTurns,
+               std::vector<Candidate>& found) {
   const int side = net.InputSide();
   const double longer = std::max(photo.Width(), photo.Height());
   const double scale = std::max(kFarEyeDistance / FaceFinder::kSmallestEyeDistance, side / longer);
@@ -194,7 +195,7 @@ void CloseLook(const BlazeFace& net, const Surface& photo, std::vector<Candidate
   for (const double y : starts(photo.Height())) {
     for (const double x : starts(photo.Width())) {
       const Affine toView = Scale(scale) * Move(-x, -y);
-      LookAtTurns(net, Rgb(View(photo, toView, side)), toView, kAllTurns, found);
+      LookAtTurns(net, Rgb(View(photo, toView, side)), toView, quarterTurns, found);
     }
   }
 }
@@ -227,15 +228,36 @@ std::optional<Candidate> UprightLook(const BlazeFace& net, const Surface& photo,
   const double scale = side / (kUprightSpan * seen.size);
   const Affine toView =
       Move(side / 2.0, side / 2.0) * Scale(scale) * Turn(-seen.Roll()) * Move(-seen.centre.x, -seen.centre.y);
-  std::optional<Candidate> best;
-  double bestDistance = 0;
-  for (const BlazeDetection& d : net.Detect(Rgb(View(photo, toView, side)), kUprightScore)) {
-    const Candidate c = InPhoto(d, toView);
-    if (!SameFace(c, seen)) continue;
-    const double distance = std::hypot(c.centre.x - seen.centre.x, c.centre.y - seen.centre.y);
-    if (!best || distance < bestDistance) best = c, bestDistance = distance;
-  }
-  return best;
+  const cv::Mat view = Rgb(View(photo, toView, side));
+  // The face nearest the middle of the cut, as seen and as seen in a mirror.
+  const auto nearest = [&](const cv::Mat& picture, const Affine& toPicture) {
+    std::optional<Candidate> best;
+    double bestDistance = 0;
+    for (const BlazeDetection& d : net.Detect(picture, kUprightScore)) {
+      const Candidate c = InPhoto(d, toPicture);
+      if (!SameFace(c, seen)) continue;
+      const double distance = std::hypot(c.centre.x - seen.centre.x, c.centre.y - seen.centre.y);
+      if (!best || distance < bestDistance) best = c, bestDistance = distance;
+    }
+    return best;
+  };
+  std::optional<Candidate> face = nearest(view, toView);
+  cv::Mat mirrored;
+  cv::flip(view, mirrored, 1);
+  std::optional<Candidate> inMirror = nearest(mirrored, Affine(-1, 0, side, 0, 1, 0, 0, 0, 1) * toView);
+  if (!face || !inMirror) return face;
+  // The network reads a face and its mirror image a little differently (a
+  // tilt of a degree or two on a head turned to one side): the mean of the
+  // two readings is as true to the one as to the other. In the mirror the
+  // left and right points swap.
+  std::swap(inMirror->points[0], inMirror->points[1]);
+  std::swap(inMirror->points[4], inMirror->points[5]);
+  const auto mean = [](PointF a, PointF b) { return PointF{(a.x + b.x) / 2, (a.y + b.y) / 2}; };
+  face->centre = mean(face->centre, inMirror->centre);
+  face->size = (face->size + inMirror->size) / 2;
+  for (std::size_t k = 0; k < face->points.size(); ++k) face->points[k] = mean(face->points[k], inMirror->points[k]);
+  face->score = std::max(face->score, inMirror->score);
+  return face;
 }
 
 double TurnBetween(double from, double to) { return std::remainder(to - from, 360.0); }
@@ -326,14 +348,17 @@ const char* FaceFinder::Name() { return "blazeface-128+256"; }
 std::vector<Face> FaceFinder::Find(const Surface& photo, FaceCount count) const {
   if (photo.Width() < 8 || photo.Height() < 8) return {};
   std::vector<Candidate> seen, faces;
+  const auto known = [&](const Candidate& c) {
+    return std::any_of(faces.begin(), faces.end(), [&](const Candidate& f) { return SameFace(c, f); });
+  };
+  // The faces seen and not yet known, each settled by upright looks.
   const auto settle = [&] {
-    faces.clear();
-    for (const std::vector<Candidate>& claims : Grouped(seen)) {
+    for (const std::vector<Candidate>& claims : Grouped(std::move(seen))) {
+      if (known(claims.front())) continue;
       const std::optional<Candidate> face = Settle(*near_, photo, claims);
-      const bool known =
-          face && std::any_of(faces.begin(), faces.end(), [&](const Candidate& c) { return SameFace(c, *face); });
-      if (face && !known) faces.push_back(*face);
+      if (face && !known(*face)) faces.push_back(*face);
     }
+    seen.clear();
   };
   const WholeView whole(photo, near_->InputSide());
   if (count == FaceCount::Largest) {
@@ -348,18 +373,34 @@ std::vector<Face> FaceFinder::Find(const Surface& photo, FaceCount count) const 
       settle();
     }
     if (faces.empty()) {
-      CloseLook(*far_, photo, seen);
+      CloseLook(*far_, photo, kAllTurns, seen);
       settle();
     }
   } else {
     LookAtTurns(*near_, whole.view, whole.toView, kAllTurns, seen);
-    CloseLook(*far_, photo, seen);
+    settle();
+    // The people of one photo mostly stand alike: the close look turns the
+    // tiles upright and as the faces already found stand, or every way when
+    // none was found.
+    std::vector<int> turns = {0};
+    for (const Candidate& f : faces) turns.push_back(static_cast<int>(std::lround(f.Roll() / 90)) & 3);
+    if (faces.empty()) turns.assign(std::begin(kAllTurns), std::end(kAllTurns));
+    std::sort(turns.begin(), turns.end());
+    turns.erase(std::unique(turns.begin(), turns.end()), turns.end());
+    // Un-turning a face turned by q quarters takes the view turned the
+    // other way round.
+    for (int& q : turns) q = (4 - q) & 3;
+    CloseLook(*far_, photo, turns, seen);
     settle();
   }
   std::vector<Face> result;
   for (const Candidate& c : faces) {
     if (c.EyeDistance() < kSmallestKept || !Inside(photo, c.points[0]) || !Inside(photo, c.points[1])) continue;
-    result.push_back(FaceOf(c));
+    Face face = FaceOf(c);
+    // A face seen from the side (the nose tip beyond an ear) has no mirror
+    // axis to find.
+    if (!face.yaw) continue;
+    result.push_back(face);
   }
   std::stable_sort(result.begin(), result.end(),
                    [](const Face& a, const Face& b) { return a.box.width > b.box.width; });
