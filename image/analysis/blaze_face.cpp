@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <mutex>
 #include <stdexcept>
 
@@ -44,7 +45,9 @@ struct BlazeFace::Pool {
   std::span<const std::uint8_t> model;
   std::string name;
   std::mutex mutex;
+  std::condition_variable returned;
   std::vector<std::unique_ptr<cv::dnn::Net>> idle;
+  int made = 0, most = 1;
 
   std::unique_ptr<cv::dnn::Net> Load() const {
     auto net = std::make_unique<cv::dnn::Net>();
@@ -60,43 +63,66 @@ struct BlazeFace::Pool {
     if (outputs != kOutputs) throw std::runtime_error(name + ": not a face detection model (unexpected outputs)");
     return net;
   }
+  // An idle network, or a new one while there are fewer than `most`; else
+  // waits for one to come back.
   std::unique_ptr<cv::dnn::Net> Take() {
     {
-      const std::lock_guard lock(mutex);
+      std::unique_lock lock(mutex);
+      returned.wait(lock, [&] { return !idle.empty() || made < most; });
       if (!idle.empty()) {
         std::unique_ptr<cv::dnn::Net> net = std::move(idle.back());
         idle.pop_back();
         return net;
       }
+      ++made;
     }
-    return Load();
+    try {
+      return Load();
+    } catch (...) {
+      const std::lock_guard lock(mutex);
+      --made;
+      returned.notify_one();
+      throw;
+    }
   }
   void Give(std::unique_ptr<cv::dnn::Net> net) {
-    const std::lock_guard lock(mutex);
-    idle.push_back(std::move(net));
+    {
+      const std::lock_guard lock(mutex);
+      idle.push_back(std::move(net));
+    }
+    returned.notify_one();
   }
 };
 
-BlazeFace::BlazeFace(std::span<const std::uint8_t> model, int inputSide, std::string name)
+BlazeFace::BlazeFace(std::span<const std::uint8_t> model, int inputSide, std::string name, int mostNetworks)
     : side_(inputSide), pool_(std::make_unique<Pool>()) {
   pool_->model = model;
   pool_->name = std::move(name);
+  pool_->most = std::max(1, mostNetworks);
   // The callers already work on one photo per core; OpenCV's own threads
   // would only contend with them.
   cv::setNumThreads(1);
-  // One network is built now, so that a model that cannot run is found
-  // before any photo is looked at; and run once, since the first run sets
-  // up the layers' buffers.
-  std::unique_ptr<cv::dnn::Net> net = pool_->Load();
+  // One network is built now, so that bytes that are no such model are
+  // found before any photo is looked at.
+  pool_->Give(pool_->Take());
+}
+
+void BlazeFace::Check() const {
   const int shape[] = {1, side_, side_, 3};
-  const cv::Mat blank(4, shape, CV_32F, cv::Scalar(0));
+  const cv::Mat grey(4, shape, CV_32F, cv::Scalar(0));
+  std::unique_ptr<cv::dnn::Net> net = pool_->Take();
   std::vector<cv::Mat> outputs;
   try {
-    net->setInput(blank);
+    net->setInput(grey);
     net->forward(outputs, OutputNames());
   } catch (const cv::Exception& e) {
     throw std::runtime_error(pool_->name + ": the model does not run (" + e.err + ")");
   }
+  CheckSizes(outputs);
+  pool_->Give(std::move(net));
+}
+
+void BlazeFace::CheckSizes(const std::vector<cv::Mat>& outputs) const {
   const std::size_t expected[] = {512, 384, 512 * kValuesPerAnchor, 384 * kValuesPerAnchor};
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     if (outputs[i].total() != expected[i]) {
@@ -104,7 +130,6 @@ BlazeFace::BlazeFace(std::span<const std::uint8_t> model, int inputSide, std::st
                                "-pixel input");
     }
   }
-  pool_->Give(std::move(net));
 }
 
 BlazeFace::~BlazeFace() = default;
@@ -126,8 +151,13 @@ std::vector<BlazeDetection> BlazeFace::Detect(const cv::Mat& rgb, float minScore
     ~Lease() { pool.Give(std::move(net)); }
   } lease{*pool_, pool_->Take()};
   std::vector<cv::Mat> out;
-  lease.net->setInput(blob);
-  lease.net->forward(out, OutputNames());
+  try {
+    lease.net->setInput(blob);
+    lease.net->forward(out, OutputNames());
+  } catch (const cv::Exception& e) {
+    throw std::runtime_error(pool_->name + ": the model does not run (" + e.err + ")");
+  }
+  CheckSizes(out);
 
   std::vector<BlazeDetection> found;
   for (int layer = 0; layer < 2; ++layer) {

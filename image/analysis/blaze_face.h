@@ -11,8 +11,9 @@
 // input pixels.
 //
 // A network keeps scratch state while it runs, so every caller takes one of
-// a small pool, each built from the same model bytes: workers never wait for
-// each other, and a process holds as many networks as it ever ran at once.
+// a small pool, each built from the same model bytes, up to a number given;
+// beyond it callers wait for one to come back. Building a network and its
+// first run cost several runs' time, and each holds its layers' buffers.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -44,21 +45,27 @@ struct BlazeDetection {
 class BlazeFace {
  public:
   // Throws std::runtime_error (starting with `name`) when the bytes are no
-  // model OpenCV can run, or the model's outputs are not BlazeFace's.
-  BlazeFace(std::span<const std::uint8_t> model, int inputSide, std::string name);
+  // model OpenCV can read, or the model's outputs are not BlazeFace's.
+  BlazeFace(std::span<const std::uint8_t> model, int inputSide, std::string name, int mostNetworks);
   ~BlazeFace();
   BlazeFace(const BlazeFace&) = delete;
   BlazeFace& operator=(const BlazeFace&) = delete;
 
   int InputSide() const { return side_; }
+  // Runs the network once on a blank picture: throws std::runtime_error
+  // when it does not run at this input size or its outputs are not
+  // BlazeFace's. The first run also sets up the layers' buffers.
+  void Check() const;
 
   // Every anchor scoring at least `minScore`, overlapping ones blended into
   // one (weighted by score, as MediaPipe does), best first. `rgb` is
-  // CV_8UC3, InputSide() square, red first.
+  // CV_8UC3, InputSide() square, red first. Throws std::runtime_error as
+  // Check() does.
   std::vector<BlazeDetection> Detect(const cv::Mat& rgb, float minScore) const;
 
  private:
   struct Pool;
+  void CheckSizes(const std::vector<cv::Mat>& outputs) const;
   int side_;
   std::unique_ptr<Pool> pool_;
 };

@@ -9,6 +9,7 @@
 #include <numbers>
 #include <span>
 #include <stdexcept>
+#include <thread>
 
 #include "image/analysis/blaze_face.h"
 #include "image/analysis/face_models.h"
@@ -41,6 +42,10 @@ constexpr float kSure = 0.8f;
 // Faces found whose eyes lie closer than this are dropped: the network's
 // guesses on textures are mostly that small.
 constexpr double kSmallestKept = 0.75 * FaceFinder::kSmallestEyeDistance;
+
+// Networks of each size a finder builds at most: one per core, as many as
+// workers that run at once.
+int MostNetworks() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency())); }
 
 double Degrees(double radians) { return radians * 180.0 / std::numbers::pi; }
 double Radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
@@ -223,41 +228,45 @@ std::vector<std::vector<Candidate>> Grouped(std::vector<Candidate> found) {
 
 // The face cut out again turned upright by the roll `seen` gives and looked
 // at closely: the face found there, or nothing when the network sees none.
-std::optional<Candidate> UprightLook(const BlazeFace& net, const Surface& photo, const Candidate& seen) {
+// The face cut out again turned upright by the roll `seen` gives, read as
+// it is or in a mirror (its points then named as in the photo): the face
+// found there nearest the cut's middle, or nothing.
+std::optional<Candidate> UprightLook(const BlazeFace& net, const Surface& photo, const Candidate& seen, bool mirror) {
   const int side = net.InputSide();
   const double scale = side / (kUprightSpan * seen.size);
-  const Affine toView =
+  Affine toView =
       Move(side / 2.0, side / 2.0) * Scale(scale) * Turn(-seen.Roll()) * Move(-seen.centre.x, -seen.centre.y);
-  const cv::Mat view = Rgb(View(photo, toView, side));
-  // The face nearest the middle of the cut, as seen and as seen in a mirror.
-  const auto nearest = [&](const cv::Mat& picture, const Affine& toPicture) {
-    std::optional<Candidate> best;
-    double bestDistance = 0;
-    for (const BlazeDetection& d : net.Detect(picture, kUprightScore)) {
-      const Candidate c = InPhoto(d, toPicture);
-      if (!SameFace(c, seen)) continue;
-      const double distance = std::hypot(c.centre.x - seen.centre.x, c.centre.y - seen.centre.y);
-      if (!best || distance < bestDistance) best = c, bestDistance = distance;
+  cv::Mat view = Rgb(View(photo, toView, side));
+  if (mirror) {
+    cv::flip(view, view, 1);
+    toView = Affine(-1, 0, side, 0, 1, 0, 0, 0, 1) * toView;
+  }
+  std::optional<Candidate> best;
+  double bestDistance = 0;
+  for (const BlazeDetection& d : net.Detect(view, kUprightScore)) {
+    Candidate c = InPhoto(d, toView);
+    if (!SameFace(c, seen)) continue;
+    if (mirror) {
+      std::swap(c.points[0], c.points[1]);
+      std::swap(c.points[4], c.points[5]);
     }
-    return best;
-  };
-  std::optional<Candidate> face = nearest(view, toView);
-  cv::Mat mirrored;
-  cv::flip(view, mirrored, 1);
-  std::optional<Candidate> inMirror = nearest(mirrored, Affine(-1, 0, side, 0, 1, 0, 0, 0, 1) * toView);
-  if (!face || !inMirror) return face;
-  // The network reads a face and its mirror image a little differently (a
-  // tilt of a degree or two on a head turned to one side): the mean of the
-  // two readings is as true to the one as to the other. In the mirror the
-  // left and right points swap.
-  std::swap(inMirror->points[0], inMirror->points[1]);
-  std::swap(inMirror->points[4], inMirror->points[5]);
-  const auto mean = [](PointF a, PointF b) { return PointF{(a.x + b.x) / 2, (a.y + b.y) / 2}; };
-  face->centre = mean(face->centre, inMirror->centre);
-  face->size = (face->size + inMirror->size) / 2;
-  for (std::size_t k = 0; k < face->points.size(); ++k) face->points[k] = mean(face->points[k], inMirror->points[k]);
-  face->score = std::max(face->score, inMirror->score);
-  return face;
+    const double distance = std::hypot(c.centre.x - seen.centre.x, c.centre.y - seen.centre.y);
+    if (!best || distance < bestDistance) best = c, bestDistance = distance;
+  }
+  return best;
+}
+
+// The network reads a face and its mirror image a little differently (a
+// tilt of a degree or two on a head turned to one side): the mean of the
+// two readings is as true to the one as to the other.
+Candidate Mean(const Candidate& a, const Candidate& b) {
+  const auto mean = [](PointF p, PointF q) { return PointF{(p.x + q.x) / 2, (p.y + q.y) / 2}; };
+  Candidate m = a;
+  m.score = std::max(a.score, b.score);
+  m.centre = mean(a.centre, b.centre);
+  m.size = (a.size + b.size) / 2;
+  for (std::size_t k = 0; k < m.points.size(); ++k) m.points[k] = mean(a.points[k], b.points[k]);
+  return m;
 }
 
 double TurnBetween(double from, double to) { return std::remainder(to - from, 360.0); }
@@ -280,14 +289,16 @@ std::optional<Candidate> Settle(const BlazeFace& net, const Surface& photo, cons
     tried.push_back(claim.Roll());
     Candidate at = claim;
     for (int look = 0; look < kMostLooks; ++look) {
-      const std::optional<Candidate> close = UprightLook(net, photo, at);
+      const std::optional<Candidate> close = UprightLook(net, photo, at, false);
       if (!close) break;
-      const double turn = TurnBetween(at.Roll(), close->Roll());
-      at = *close;
-      if (std::abs(turn) < kSettled) {
-        if (!best || at.score > best->score) best = at;
+      if (std::abs(TurnBetween(at.Roll(), close->Roll())) < kSettled) {
+        // Come to rest: the same cut read in a mirror as well.
+        const std::optional<Candidate> mirrored = UprightLook(net, photo, at, true);
+        const Candidate face = mirrored ? Mean(*close, *mirrored) : *close;
+        if (!best || face.score > best->score) best = face;
         break;
       }
+      at = *close;
     }
   }
   return best;
@@ -338,8 +349,12 @@ double Eyes::LevellingAngle() const { return -Degrees(std::atan2(right.y - left.
 FaceFinder::FaceFinder() : FaceFinder(models::FaceModel128(), models::FaceModel256()) {}
 
 FaceFinder::FaceFinder(std::span<const std::uint8_t> model128, std::span<const std::uint8_t> model256)
-    : near_(std::make_unique<BlazeFace>(model128, kNearSide, "the 128-pixel face model")),
-      far_(std::make_unique<BlazeFace>(model256, kFarSide, "the 256-pixel face model")) {}
+    : near_(std::make_unique<BlazeFace>(model128, kNearSide, "the 128-pixel face model", MostNetworks())),
+      far_(std::make_unique<BlazeFace>(model256, kFarSide, "the 256-pixel face model", MostNetworks())) {
+  // The 128-pixel network runs on every photo: tried now. The 256-pixel
+  // one, needed only for small faces, on its first use.
+  near_->Check();
+}
 
 FaceFinder::~FaceFinder() = default;
 
