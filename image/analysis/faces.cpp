@@ -20,11 +20,17 @@ namespace {
 // The whole and upright looks' network and the close look's (blaze_face.h).
 constexpr int kNearSide = 128, kFarSide = 256;
 // The close look shrinks the photo so that eyes kSmallestEyeDistance apart
-// come to this many pixels apart: the 256-pixel network still finds faces
-// with eyes 4 pixels apart in our photos, and places their eyes within a
-// pixel or two at 6.
+// come to this many pixels apart: the 256-pixel network finds the
+// astronaut's face alone on white with its eyes 4 pixels apart, but at 6
+// missed one of two such faces in the composed group of the tests.
 constexpr double kFarEyeDistance = 8.0;
 constexpr double kTileOverlap = 0.25;  // of a tile's side: a face cut by one tile is whole in the next
+// At most this many tiles along a side: on photos over 2048 pixels on the
+// longer side the close look shrinks them further, and the smallest face
+// found has its eyes a 128th of the longer side apart (31 pixels at 4000).
+// Every tile costs four runs of the 256-pixel network when no face is
+// found elsewhere: 25 tiles are about 2 seconds of one core.
+constexpr int kMostTilesAlong = 5;
 // Scores below these are no face: the cat and the camera photo stay under
 // 0.5 at every turn, faces score 0.8 and more.
 constexpr float kLookScore = 0.6f, kUprightScore = 0.75f;
@@ -189,7 +195,9 @@ void CloseLook(const BlazeFace& net, const Surface& photo, std::span<const int> 
                std::vector<Candidate>& found) {
   const int side = net.InputSide();
   const double longer = std::max(photo.Width(), photo.Height());
-  const double scale = std::max(kFarEyeDistance / FaceFinder::kSmallestEyeDistance, side / longer);
+  const double across = 1 + (kMostTilesAlong - 1) * (1 - kTileOverlap);  // tiles' sides along the longer side
+  const double scale =
+      std::max({kFarEyeDistance / FaceFinder::kSmallestEyeDistance, side / longer, side * across / longer});
   const double tile = side / scale, step = tile * (1 - kTileOverlap);
   const auto starts = [&](int length) {
     std::vector<double> at;

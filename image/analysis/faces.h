@@ -1,6 +1,7 @@
 #pragma once
 // Faces in a photo, at any turn and any size from 16 pixels between the
-// eyes: where each is, how sure the detector is, its key points (eyes, nose
+// eyes (from a 128th of the longer side on photos over 2048 pixels): where
+// each is, how sure the detector is, its key points (eyes, nose
 // tip, mouth, ears), the head's roll and, roughly, its yaw. Found with
 // MediaPipe's BlazeFace networks (blaze_face.h; the model files are compiled
 // into the program), in three looks:
@@ -10,8 +11,10 @@
 //     45 degrees from upright), for faces with the eyes 6 % or more of the
 //     photo's longer side apart;
 //   - the close look, when every face is wanted or the whole look found none:
-//     the photo in tiles at 256 x 256 pixels, each at the same four turns, at
-//     a scale that brings eyes 16 pixels apart to 6 pixels apart;
+//     the photo in tiles (at most 5 along a side) at 256 x 256 pixels, at a
+//     scale that brings eyes 16 pixels apart to 8 pixels apart; each tile
+//     upright and as the faces already found stand, or at all four turns
+//     when none was found;
 //   - the upright look: each face found, cut out again from the full photo
 //     turned upright about its middle, at 128 x 128 pixels; its key points
 //     are the ones given back, and a face it does not confirm is dropped.
@@ -93,7 +96,8 @@ enum class FaceCount {
 
 class FaceFinder {
  public:
-  // Eyes this many pixels apart or more are found wherever they are.
+  // Eyes this many pixels apart or more are found wherever they are (on
+  // photos up to 2048 pixels on the longer side; beyond, from a 128th of it).
   static constexpr int kSmallestEyeDistance = 16;
 
   // The model files compiled into the program. Throws std::runtime_error

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <numbers>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <tuple>
@@ -14,6 +16,7 @@
 #include "image/analysis/face_models.h"
 #include "image/analysis/faces.h"
 #include "image/core/thumbnail.h"
+#include "tests/support/files.h"
 #include "tests/support/photos.h"
 #include "tests/support/update.h"
 
@@ -198,24 +201,44 @@ TEST(FaceFinder, FindsNoFaceInTheCatOrTheCameraPhoto) {
   }
 }
 
+// The networks compiled in are the checked-in files (whose checksums the
+// build checks), byte for byte.
+TEST(FaceFinder, CarriesTheCheckedInModels) {
+  const auto same = [](std::span<const std::uint8_t> embedded, const char* file) {
+    const std::vector<std::uint8_t> expected =
+        image::testing::ReadBytes(std::filesystem::path(TRELVIK_ASSETS_DIR) / "models" / file);
+    return !expected.empty() && std::equal(embedded.begin(), embedded.end(), expected.begin(), expected.end());
+  };
+  EXPECT_TRUE(same(image::models::FaceModel128(), "face_detection_front_128x128_barracuda.onnx"));
+  EXPECT_TRUE(same(image::models::FaceModel256(), "face_detection_back_256x256_barracuda.onnx"));
+}
+
+// Bytes that are no model, or a model of the wrong size: the error names
+// the model. The 256-pixel network is tried on its first use (a photo where
+// the whole look finds no face).
 TEST(FaceFinder, SaysWhichModelCannotBeLoaded) {
   const std::vector<std::uint8_t> notAModel(1000, 0x5A);
+  const auto error = [](const auto& what) {
+    try {
+      what();
+    } catch (const std::runtime_error& e) {
+      return std::string(e.what());
+    }
+    return std::string("no error");
+  };
+  EXPECT_NE(error([&] { const image::FaceFinder f(notAModel, notAModel); }).find("the 128-pixel face model"),
+            std::string::npos);
+  EXPECT_NE(error([&] {
+              const image::FaceFinder f(image::models::FaceModel256(), image::models::FaceModel128());
+            }).find("the 128-pixel face model"),
+            std::string::npos);
+  EXPECT_NE(error([&] {
+              const image::FaceFinder f(image::models::FaceModel128(), notAModel);
+            }).find("the 256-pixel face model"),
+            std::string::npos);
+  const image::FaceFinder wrongSize(image::models::FaceModel128(), image::models::FaceModel128());
   const image::Surface blank(64, 64);
-  try {
-    const image::FaceFinder finder(notAModel, notAModel);
-    ADD_FAILURE() << "no error";
-  } catch (const std::runtime_error& e) {
-    EXPECT_NE(std::string(e.what()).find("the 128-pixel face model"), std::string::npos) << e.what();
-  }
-  // A real model of the other size where one is wanted.
-  const image::FaceFinder real;
-  EXPECT_TRUE(real.Find(blank).empty());
-  try {
-    const image::FaceFinder swapped(image::models::FaceModel256(), image::models::FaceModel128());
-    ADD_FAILURE() << "no error";
-  } catch (const std::runtime_error& e) {
-    EXPECT_NE(std::string(e.what()).find("the 128-pixel face model"), std::string::npos) << e.what();
-  }
+  EXPECT_NE(error([&] { wrongSize.Find(blank); }).find("the 256-pixel face model"), std::string::npos);
 }
 
 }  // namespace
