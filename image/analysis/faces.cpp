@@ -197,7 +197,7 @@ void CloseLook(const BlazeFace& net, const Surface& photo, std::span<const int> 
   const double longer = std::max(photo.Width(), photo.Height());
   const double across = 1 + (kMostTilesAlong - 1) * (1 - kTileOverlap);  // tiles' sides along the longer side
   const double scale =
-      std::max({kFarEyeDistance / FaceFinder::kSmallestEyeDistance, side / longer, side * across / longer});
+      std::max(side / longer, std::min(kFarEyeDistance / FaceFinder::kSmallestEyeDistance, side * across / longer));
   const double tile = side / scale, step = tile * (1 - kTileOverlap);
   const auto starts = [&](int length) {
     std::vector<double> at;
