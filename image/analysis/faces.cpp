@@ -25,12 +25,16 @@ constexpr int kNearSide = 128, kFarSide = 256;
 // missed one of two such faces in the composed group of the tests.
 constexpr double kFarEyeDistance = 8.0;
 constexpr double kTileOverlap = 0.25;  // of a tile's side: a face cut by one tile is whole in the next
-// At most this many tiles along a side: on photos over 2048 pixels on the
-// longer side the close look shrinks them further, and the smallest face
-// found has its eyes a 128th of the longer side apart (31 pixels at 4000).
-// Every tile costs four runs of the 256-pixel network when no face is
-// found elsewhere: 25 tiles are about 2 seconds of one core.
-constexpr int kMostTilesAlong = 5;
+// At most this many tiles along a side: on larger photos the close look
+// shrinks the tiles further, and the smallest face found has its eyes apart
+// by a share of the longer side. Every tile costs four runs of the
+// 256-pixel network when no face is found elsewhere: looking for every
+// face, 5 along a side (25 tiles, about 2 seconds of one core) and faces
+// down to a 128th of the longer side (16 pixels up to 2048, 31 at 4000);
+// looking for the largest face in a photo where the whole look found none,
+// 3 along a side (9 tiles, 0.7 seconds) and faces down to a 64th (16
+// pixels up to 1024, 62 at 4000).
+constexpr int kMostTilesForAll = 5, kMostTilesForLargest = 3;
 // Scores below these are no face: the cat and the camera photo stay under
 // 0.5 at every turn, faces score 0.8 and more.
 constexpr float kLookScore = 0.6f, kUprightScore = 0.75f;
@@ -191,11 +195,11 @@ struct WholeView {
 
 // Square tiles overlapping by a quarter, at the scale that brings the
 // smallest faces wanted to a size the network sees.
-void CloseLook(const BlazeFace& net, const Surface& photo, std::span<const int> quarterTurns,
+void CloseLook(const BlazeFace& net, const Surface& photo, std::span<const int> quarterTurns, int mostTilesAlong,
                std::vector<Candidate>& found) {
   const int side = net.InputSide();
   const double longer = std::max(photo.Width(), photo.Height());
-  const double across = 1 + (kMostTilesAlong - 1) * (1 - kTileOverlap);  // tiles' sides along the longer side
+  const double across = 1 + (mostTilesAlong - 1) * (1 - kTileOverlap);  // tiles' sides along the longer side
   const double scale =
       std::max(side / longer, std::min(kFarEyeDistance / FaceFinder::kSmallestEyeDistance, side * across / longer));
   const double tile = side / scale, step = tile * (1 - kTileOverlap);
@@ -396,7 +400,7 @@ std::vector<Face> FaceFinder::Find(const Surface& photo, FaceCount count) const 
       settle();
     }
     if (faces.empty()) {
-      CloseLook(*far_, photo, kAllTurns, seen);
+      CloseLook(*far_, photo, kAllTurns, kMostTilesForLargest, seen);
       settle();
     }
   } else {
@@ -413,7 +417,7 @@ std::vector<Face> FaceFinder::Find(const Surface& photo, FaceCount count) const 
     // Un-turning a face turned by q quarters takes the view turned the
     // other way round.
     for (int& q : turns) q = (4 - q) & 3;
-    CloseLook(*far_, photo, turns, seen);
+    CloseLook(*far_, photo, turns, kMostTilesForAll, seen);
     settle();
   }
   std::vector<Face> result;

@@ -1,8 +1,8 @@
 #pragma once
 // Faces in a photo, at any turn and any size from 16 pixels between the
-// eyes (from a 128th of the longer side on photos over 2048 pixels): where
-// each is, how sure the detector is, its key points (eyes, nose
-// tip, mouth, ears), the head's roll and, roughly, its yaw. Found with
+// eyes (on large photos from a share of the longer side, see FaceCount):
+// where each is, how sure the detector is, its key points (eyes, nose tip,
+// mouth, ears), the head's roll and, roughly, its yaw. Found with
 // MediaPipe's BlazeFace networks (blaze_face.h; the model files are compiled
 // into the program), in three looks:
 //
@@ -11,10 +11,10 @@
 //     45 degrees from upright), for faces with the eyes 6 % or more of the
 //     photo's longer side apart;
 //   - the close look, when every face is wanted or the whole look found none:
-//     the photo in tiles (at most 5 along a side) at 256 x 256 pixels, at a
-//     scale that brings eyes 16 pixels apart to 8 pixels apart; each tile
-//     upright and as the faces already found stand, or at all four turns
-//     when none was found;
+//     the photo in tiles (at most 5 along a side, 3 for the largest face) at
+//     256 x 256 pixels, at a scale that brings eyes 16 pixels apart to 8
+//     pixels apart; each tile upright and as the faces already found stand,
+//     or at all four turns when none was found;
 //   - the upright look: each face found, cut out again from the full photo
 //     turned upright about its middle, at 128 x 128 pixels; its key points
 //     are the ones given back, and a face it does not confirm is dropped.
@@ -90,14 +90,19 @@ struct Face {
 };
 
 enum class FaceCount {
-  Largest,  // the largest face is wanted: the close look only when the whole look finds none
-  All,      // every face of 16 pixels between the eyes or more
+  // The largest face is wanted: the close look only when the whole look
+  // finds none, for faces down to 16 pixels between the eyes on photos up to
+  // 1024 pixels on the longer side, a 64th of it beyond.
+  Largest,
+  // Every face down to 16 pixels between the eyes on photos up to 2048
+  // pixels on the longer side, a 128th of it beyond.
+  All,
 };
 
 class FaceFinder {
  public:
   // Eyes this many pixels apart or more are found wherever they are (on
-  // photos up to 2048 pixels on the longer side; beyond, from a 128th of it).
+  // photos up to the size FaceCount gives).
   static constexpr int kSmallestEyeDistance = 16;
 
   // The model files compiled into the program. Throws std::runtime_error
