@@ -115,7 +115,8 @@ class FaceFinder {
   FaceFinder(const FaceFinder&) = delete;
   FaceFinder& operator=(const FaceFinder&) = delete;
 
-  // Every face found, each once, largest first.
+  // Every face found, each once, largest first. Throws std::runtime_error
+  // naming the 256-pixel model when it does not run on its first use.
   std::vector<Face> Find(const Surface& photo, FaceCount count = FaceCount::All) const;
   // What the report names as the detector.
   static const char* Name();
