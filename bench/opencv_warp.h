@@ -19,7 +19,8 @@ class OpenCvWarp {
     const float w = static_cast<float>(photo.Width());
     const float h = static_cast<float>(photo.Height());
     const cv::Point2f from[3] = {{0.0f, 0.0f}, {w, 0.0f}, {0.0f, h}};
-    const cv::Point2f to[3] = {ToPoint(points[2]), ToPoint(points[3]), ToPoint(points[4])};
+    const cv::Point2f to[3] = {ToPoint(points.corners.upperLeft), ToPoint(points.corners.upperRight),
+                               ToPoint(points.corners.lowerLeft)};
     matrix_ = cv::getAffineTransform(from, to);
   }
 
@@ -30,7 +31,7 @@ class OpenCvWarp {
   const cv::Mat& Result() const { return dest_; }
 
  private:
-  static cv::Point2f ToPoint(const image::POINT& p) { return {static_cast<float>(p.x), static_cast<float>(p.y)}; }
+  static cv::Point2f ToPoint(const image::Point& p) { return {static_cast<float>(p.x), static_cast<float>(p.y)}; }
 
   cv::Mat source_;
   cv::Mat dest_;

@@ -77,7 +77,7 @@ void BM_ClearAndDraw(benchmark::State& state) {
   const RotationPoints points = TurnCorners({kWidth, kHeight}, 0, 0, static_cast<float>(state.range(0)));
   for (auto _ : state) {
     p.pic1.Fill(kWhite);
-    PlgBltSurface(p.pic1, &points[2], p.photo, 0, 0, kWidth, kHeight);
+    BlitParallelogram(p.pic1, points.corners, p.photo, 0, 0, kWidth, kHeight);
     benchmark::DoNotOptimize(p.pic1.Data());
     benchmark::ClobberMemory();
   }
@@ -98,7 +98,7 @@ void BM_Draw(benchmark::State& state) {
   Pictures p;
   const RotationPoints points = TurnCorners({kWidth, kHeight}, 0, 0, static_cast<float>(state.range(0)));
   for (auto _ : state) {
-    PlgBltSurface(p.pic1, &points[2], p.photo, 0, 0, kWidth, kHeight);
+    BlitParallelogram(p.pic1, points.corners, p.photo, 0, 0, kWidth, kHeight);
     benchmark::DoNotOptimize(p.pic1.Data());
     benchmark::ClobberMemory();
   }

@@ -6,18 +6,19 @@
 #include <thread>
 #include <vector>
 
+#include "cli/command.h"
 #include "cli/interrupt.h"
 #include "cli/options.h"
-#include "cli/run.h"
+#include "cli/safe_text.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   const cli::ParseOutcome parsed = cli::ParseCommandLine(args, std::thread::hardware_concurrency());
   std::cout << parsed.out << std::flush;
-  std::cerr << parsed.err << std::flush;
+  std::cerr << cli::TerminalLines(parsed.err) << std::flush;
   if (!parsed.options) return parsed.exitCode;
 
   const cli::InterruptWatch interrupt;
-  const int status = cli::Run(*parsed.options, std::cerr, ::isatty(STDERR_FILENO) != 0, interrupt.Requested());
+  const int status = cli::RunCommand(*parsed.options, std::cerr, ::isatty(STDERR_FILENO) != 0, interrupt.Requested());
   return interrupt.Requested() ? cli::ExitStatusAfterSignal(interrupt.Signal()) : status;
 }

@@ -3,15 +3,21 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/safe_text.h"
+
 namespace cli {
 namespace {
 
 constexpr std::size_t kBarWidth = 30;
 constexpr std::size_t kNameWidth = 40;
 
+// The end of a name as the terminal shows it, cut where a character starts.
 std::string Shortened(const std::string& name) {
-  if (name.size() <= kNameWidth) return name;
-  return "..." + name.substr(name.size() - (kNameWidth - 3));
+  const std::string shown = TerminalName(name);
+  if (shown.size() <= kNameWidth) return shown;
+  std::size_t from = shown.size() - (kNameWidth - 3);
+  while (from < shown.size() && (static_cast<unsigned char>(shown[from]) & 0xC0) == 0x80) ++from;
+  return "..." + shown.substr(from);
 }
 
 }  // namespace
@@ -45,15 +51,17 @@ void Progress::Done(const Record& record) {
     ++done_;
   }
   ClearBar();
-  if (!record.note.empty()) out_ << "note: " << record.file << ": " << record.note << "\n";
+  // Names and reasons come from outside: nothing in them may steer the terminal.
+  const std::string file = TerminalName(record.file);
+  if (!record.note.empty()) out_ << "note: " << file << ": " << TerminalText(record.note) << "\n";
   if (record.Failed()) {
-    out_ << "error: " << record.file << ": " << record.error << "\n";
+    out_ << "error: " << file << ": " << TerminalText(record.error) << "\n";
   } else if (!bar_) {
-    out_ << "done: " << record.file << " (angle ";
+    out_ << "done: " << file << " (angle ";
     char angle[32];
     std::snprintf(angle, sizeof angle, "%.10g", record.angle.value_or(0.0));
     out_ << angle << ", shift " << record.shift.value_or(0) << ") ->";
-    for (const std::string& output : record.outputs) out_ << " " << output;
+    for (const std::string& output : record.outputs) out_ << " " << TerminalName(output);
     out_ << "\n";
   }
   if (bar_) {

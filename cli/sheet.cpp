@@ -2,16 +2,25 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
+#include <span>
 #include <string_view>
 #include <system_error>
 
-#include "cli/report.h"
+// The page's style sheet and script, compiled in from cli/sheet/ by
+// trelvik_embed_files (cli/CMakeLists.txt).
+namespace assets::embedded {
+std::span<const std::uint8_t> ReviewPageCss();
+std::span<const std::uint8_t> ReviewPageJs();
+}  // namespace assets::embedded
 
 namespace cli {
 namespace {
 
 namespace fs = std::filesystem;
+
+std::string_view Text(std::span<const std::uint8_t> bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
 
 std::string Escape(std::string_view text) {
   std::string out;
@@ -58,42 +67,57 @@ std::string Href(const std::string& path, const fs::path& pageFolder) {
   return Escape("file://" + UrlPath(target.string()));
 }
 
-std::string Compact(const JsonValue& value) {
-  switch (value.kind) {
-    case JsonValue::Kind::Null: return "null";
-    case JsonValue::Kind::Bool: return value.boolean ? "true" : "false";
-    case JsonValue::Kind::Number:
-    case JsonValue::Kind::String: return value.text;
-    case JsonValue::Kind::Array: {
-      std::string out = "[";
-      for (std::size_t i = 0; i < value.items.size(); ++i) out += (i ? ", " : "") + Compact(value.items[i]);
-      return out + "]";
-    }
-    case JsonValue::Kind::Object: break;
+const Json* Member(const Json& object, std::string_view name) {
+  if (!object.is_object()) return nullptr;
+  const auto member = object.find(std::string(name));
+  return member == object.end() ? nullptr : &*member;
+}
+
+std::string StringOf(const Json& object, std::string_view name) {
+  const Json* member = Member(object, name);
+  return member != nullptr && member->is_string() ? member->get<std::string>() : std::string();
+}
+
+const char* NumbersOf(std::string_view name, const char* otherwise = nullptr) {
+  const ReportField* f = FindReportField(name);
+  return f != nullptr && f->numbers != nullptr ? f->numbers : otherwise;
+}
+
+// A number field as the report writes it, or "" when it is not a number.
+std::string NumberOf(const Json& record, std::string_view name) {
+  const Json* member = Member(record, name);
+  return member != nullptr && member->is_number() ? NumberText(*member, NumbersOf(name)) : std::string();
+}
+
+// Short and plain, for the notes: strings without quotes, members by name,
+// numbers as their field writes them (a member of a field writes them as the
+// field does).
+std::string Compact(const Json& value, const char* numbers) {
+  if (value.is_string()) return value.get<std::string>();
+  if (value.is_number()) return NumberText(value, numbers);
+  if (value.is_array()) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < value.size(); ++i) out += (i ? ", " : "") + Compact(value[i], numbers);
+    return out + "]";
   }
+  if (!value.is_object()) return value.dump();  // null, true, false
   std::string out = "{";
-  for (std::size_t i = 0; i < value.members.size(); ++i) {
-    out += (i ? ", " : "") + value.members[i].first + ": " + Compact(value.members[i].second);
+  for (const auto& [name, member] : value.items()) {
+    out += (out.size() > 1 ? ", " : "") + name + ": " + Compact(member, NumbersOf(name, numbers));
   }
   return out + "}";
 }
 
-std::string NumberText(const JsonValue& record, std::string_view name) {
-  const JsonValue* value = record.Find(name);
-  return value && value->kind == JsonValue::Kind::Number ? value->text : std::string();
-}
-
 // The output whose name says it is that half ("photo.left.png").
-std::string OutputOf(const JsonValue& record, std::string_view kind) {
-  const JsonValue* outputs = record.Find("outputs");
-  if (!outputs) return {};
+std::string OutputOf(const Json& outputs, std::string_view kind) {
+  if (!outputs.is_array()) return {};
   std::string marker(1, '.');
   marker += kind;
   marker += '.';
-  for (const JsonValue& output : outputs->items) {
-    if (output.kind == JsonValue::Kind::String &&
-        fs::path(output.text).filename().string().find(marker) != std::string::npos) {
-      return output.text;
+  for (const Json& output : outputs) {
+    if (output.is_string() &&
+        fs::path(output.get<std::string>()).filename().string().find(marker) != std::string::npos) {
+      return output.get<std::string>();
     }
   }
   return {};
@@ -109,168 +133,73 @@ std::string Picture(const std::string& thumb, const std::string& full, const std
   return "<div class=pic>" + img + "</div>";
 }
 
-// The record's members that the columns do not show already, for instance
-// how the axis was found.
-bool Known(std::string_view name) {
-  for (const std::string_view known :
-       {"file", "angle", "shift", "side", "score_before", "score_after", "outputs", "error", "thumbnails", "warning"}) {
-    if (name == known) return true;
-  }
-  return false;
+bool Failed(const Json& record) {
+  const Json* error = Member(record, field::kError);
+  return error != nullptr && !error->is_null();
 }
 
-std::string Row(const JsonValue& record, std::size_t index, const fs::path& pageFolder) {
-  const std::string file = record.StringOf("file");
-  const JsonValue* error = record.Find("error");
-  const bool failed = error && !error->IsNull();
-  const std::string warning = record.StringOf("warning");
-  const JsonValue* thumbs = record.Find("thumbnails");
-  const auto thumb = [&](std::string_view kind) { return thumbs ? thumbs->StringOf(kind) : std::string(); };
-  const std::string before = NumberText(record, "score_before");
-  const std::string after = NumberText(record, "score_after");
-
+// The row's box with what the script sorts and filters by.
+std::string RowStart(const Json& record, std::size_t index) {
   std::string classes = "row";
-  if (failed) classes += " failed";
-  if (!warning.empty()) classes += " warned";
+  if (Failed(record)) classes += " failed";
+  if (!StringOf(record, field::kWarning).empty()) classes += " warned";
   std::string row = "<div data-i=" + std::to_string(index) + " class=\"" + classes + "\"";
+  const std::string after = NumberOf(record, field::kScoreAfter);
   if (!after.empty()) row += " data-score=\"" + Escape(after) + "\"";
-  if (!before.empty() && !after.empty()) {
-    char gain[32];
-    std::snprintf(gain, sizeof gain, "%.2f",
-                  std::strtod(before.c_str(), nullptr) - std::strtod(after.c_str(), nullptr));
-    row += " data-gain=\"" + std::string(gain) + "\"";
+  const Json* before = Member(record, field::kScoreBefore);
+  if (before != nullptr && before->is_number() && !after.empty()) {
+    const Json gain = before->get<double>() - Member(record, field::kScoreAfter)->get<double>();
+    row += " data-gain=\"" + NumberText(gain, NumbersOf(field::kScoreAfter)) + "\"";
   }
-  row += "><div class=n>" + std::to_string(index + 1) + "</div>";
-  row += "<div class=file><a href=\"" + Href(file, pageFolder) + "\">" + Escape(fs::path(file).filename().string()) +
-         "</a><div class=dir>" + Escape(fs::path(file).parent_path().string()) + "</div></div>";
-  row += Picture(thumb("input"), file, "photo with its axis", pageFolder);
-  row += Picture(thumb("left"), OutputOf(record, "left"), "left result", pageFolder);
-  row += Picture(thumb("right"), OutputOf(record, "right"), "right result", pageFolder);
-
-  const auto value = [](const std::string& text) { return text.empty() ? std::string("&mdash;") : Escape(text); };
-  row += "<div class=values><dl><dt>angle</dt><dd>" + value(NumberText(record, "angle")) + "</dd><dt>shift</dt><dd>" +
-         value(NumberText(record, "shift")) + "</dd><dt>before</dt><dd>" + value(before) + "</dd><dt>after</dt><dd>" +
-         value(after) + "</dd></dl></div><div class=notes>";
-  if (failed)
-    row += "<p class=error>" + Escape(error->kind == JsonValue::Kind::String ? error->text : Compact(*error)) + "</p>";
-  if (!warning.empty()) row += "<p class=warning>" + Escape(warning) + "</p>";
-  for (const auto& [name, member] : record.members) {
-    if (Known(name) || member.IsNull()) continue;
-    row += "<p><span class=k>" + Escape(name) + "</span> " + Escape(Compact(member)) + "</p>";
-  }
-  return row + "</div></div>\n";
+  return row + "><div class=n>" + std::to_string(index + 1) + "</div>";
 }
 
-// Rows are grid boxes, not table rows: the browser lays out only those on
-// screen (content-visibility), so a page of thousands sorts and filters at
-// once.
-constexpr std::string_view kStyle = R"(
-:root{color-scheme:light;font:14px/1.35 system-ui,sans-serif;color:#1d2329;background:#f4f5f7}
-body{margin:0}
-header{position:sticky;top:0;z-index:1;background:#263238;color:#eceff1;padding:8px 16px;display:flex;gap:20px;align-items:center;flex-wrap:wrap}
-header h1{font-size:17px;margin:0;font-weight:600}
-header select{font:inherit;padding:2px 4px}
-.counts span{margin-right:12px}
-#sheet{margin:8px 16px;background:#fff;min-width:1100px}
-.head,.row{display:grid;grid-template-columns:36px 190px 176px 176px 176px 120px minmax(180px,1fr)}
-.head{background:#eef0f2;font-weight:600;position:sticky;top:42px;z-index:1}
-.head>div,.row>div{padding:6px 8px;border-bottom:1px solid #dde1e5}
-.row{content-visibility:auto;contain-intrinsic-size:auto 173px}
-.n{color:#78828c;text-align:right}
-.file{overflow-wrap:anywhere}
-.file .dir{color:#78828c;font-size:12px}
-.pic{height:160px;display:flex;align-items:center;justify-content:center;background:#fafbfc}
-.pic img{max-width:160px;max-height:160px;display:block}
-.none{color:#b0b8c0}
-dl{display:grid;grid-template-columns:auto auto;gap:0 10px;margin:0}
-dt{color:#78828c}dd{margin:0;font-variant-numeric:tabular-nums}
-.notes{overflow-wrap:anywhere}
-.notes p{margin:0 0 4px}
-.k{color:#78828c}
-.error{color:#b3261e;font-weight:600}
-.warning{color:#8a5a00}
-.row.failed .n{box-shadow:inset 4px 0 #b3261e}
-.row.warned .n{box-shadow:inset 4px 0 #e0a000}
-#sheet[data-show=failed] .row:not(.failed),
-#sheet[data-show=warned] .row:not(.warned),
-#sheet[data-show=either] .row:not(.failed):not(.warned){display:none}
-)";
+// The input, linked, and its three pictures, linked to the full files. Links
+// take the names exactly, also those that are not UTF-8.
+std::string FileAndPictures(const Json& record, const fs::path& pageFolder) {
+  const std::string file = StringOf(record, field::kFile);
+  const Json exactFile = ExactNames(record, field::kFile);
+  const std::string link = exactFile.is_string() ? exactFile.get<std::string>() : file;
+  const Json thumbs = ExactNames(record, field::kThumbnails);
+  const auto thumb = [&](std::string_view kind) { return StringOf(thumbs, kind); };
+  const Json outputs = ExactNames(record, field::kOutputs);
+  return "<div class=file><a href=\"" + Href(link, pageFolder) + "\">" + Escape(fs::path(file).filename().string()) +
+         "</a><div class=dir>" + Escape(fs::path(file).parent_path().string()) + "</div></div>" +
+         Picture(thumb("input"), link, "photo with its axis", pageFolder) +
+         Picture(thumb("left"), OutputOf(outputs, "left"), "left result", pageFolder) +
+         Picture(thumb("right"), OutputOf(outputs, "right"), "right result", pageFolder);
+}
 
-// Sorting moves the rows that exist; filtering only sets one attribute that
-// the style sheet reads, so both stay quick with thousands of rows.
-constexpr std::string_view kScript = R"(
-(function () {
-  var table = document.getElementById('sheet');
-  var body = document.getElementById('rows');
-  var rows = Array.prototype.slice.call(body.children);
-  function key(row, name) { var v = row.getAttribute('data-' + name); return v === null ? NaN : parseFloat(v); }
-  function by(name, sign) {
-    return function (a, b) {
-      var x = key(a, name), y = key(b, name);
-      if (isNaN(x) !== isNaN(y)) return isNaN(x) ? 1 : -1;
-      var d = isNaN(x) ? 0 : sign * (x - y);
-      return d || key(a, 'i') - key(b, 'i');
-    };
+std::string Values(const Json& record) {
+  const auto value = [&](std::string_view name) {
+    const std::string text = NumberOf(record, name);
+    return text.empty() ? std::string("&mdash;") : Escape(text);
+  };
+  return "<div class=values><dl><dt>angle</dt><dd>" + value(field::kAngle) + "</dd><dt>shift</dt><dd>" +
+         value(field::kShift) + "</dd><dt>before</dt><dd>" + value(field::kScoreBefore) + "</dd><dt>after</dt><dd>" +
+         value(field::kScoreAfter) + "</dd></dl></div>";
+}
+
+// Any error and warning, then every field the page shows no other way (how
+// the axis was found, the face, ...), also fields of newer reports.
+std::string Notes(const Json& record) {
+  std::string notes = "<div class=notes>";
+  if (Failed(record)) {
+    const Json& error = *Member(record, field::kError);
+    notes += "<p class=error>" + Escape(Compact(error, nullptr)) + "</p>";
   }
-  var orders = { input: function (a, b) { return key(a, 'i') - key(b, 'i'); },
-                 best: by('score', 1), worst: by('score', -1), gain: by('gain', -1) };
-  var counts = { all: rows.length, failed: 0, warned: 0, either: 0 };
-  rows.forEach(function (r) {
-    var f = r.classList.contains('failed'), w = r.classList.contains('warned');
-    if (f) counts.failed++;
-    if (w) counts.warned++;
-    if (f || w) counts.either++;
-  });
-  document.getElementById('done').textContent = (rows.length - counts.failed) + ' done';
-  document.getElementById('failed').textContent = counts.failed + ' failed';
-  document.getElementById('warned').textContent = counts.warned + ' with warnings';
-  var shown = document.getElementById('shown');
-  function show(what) {
-    table.setAttribute('data-show', what);
-    shown.textContent = counts[what] + ' of ' + rows.length + ' shown';
+  const std::string warning = StringOf(record, field::kWarning);
+  if (!warning.empty()) notes += "<p class=warning>" + Escape(warning) + "</p>";
+  for (const auto& [name, member] : record.items()) {
+    bool exactNames = false;
+    const ReportField* f = FindReportField(name, &exactNames);
+    if (member.is_null() || (f != nullptr && (exactNames || f->onPage != OnPage::Notes))) continue;
+    notes += "<p><span class=k>" + Escape(name) + "</span> " + Escape(Compact(member, NumbersOf(name))) + "</p>";
   }
-  document.getElementById('order').addEventListener('change', function (e) {
-    var sorted = rows.slice().sort(orders[e.target.value]);
-    var fragment = document.createDocumentFragment();
-    sorted.forEach(function (r) { fragment.appendChild(r); });
-    body.appendChild(fragment);
-  });
-  document.getElementById('show').addEventListener('change', function (e) { show(e.target.value); });
-  show(document.getElementById('show').value);
-})();
-)";
+  return notes + "</div>";
+}
 
 }  // namespace
-
-fs::path ThumbnailFolder(const fs::path& page) { return page.parent_path() / (page.stem().string() + "_thumbs"); }
-
-std::string ThumbnailStem(const std::string& inputPath) {
-  std::uint64_t hash = 14695981039346656037ull;  // 64-bit FNV-1a
-  for (const char c : inputPath) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 1099511628211ull;
-  }
-  char text[17];
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
-  return text;
-}
-
-JsonValue RecordValue(const Record& record) { return ParseJson(RecordJson(record)); }
-
-std::vector<JsonValue> ReportRecords(const std::string& json) {
-  JsonValue report = ParseJson(json);
-  JsonValue* records = nullptr;
-  for (auto& [name, value] : report.members) {
-    if (name == "records") records = &value;
-  }
-  if (!records || records->kind != JsonValue::Kind::Array) throw JsonError("no \"records\" list");
-  for (const JsonValue& record : records->items) {
-    if (record.kind != JsonValue::Kind::Object || record.StringOf("file").empty()) {
-      throw JsonError("a record without a \"file\"");
-    }
-  }
-  return std::move(records->items);
-}
 
 std::string SheetHead(std::size_t inputs) {
   const std::string total = std::to_string(inputs);
@@ -278,8 +207,8 @@ std::string SheetHead(std::size_t inputs) {
       "<!DOCTYPE html>\n<html lang=en><head><meta charset=utf-8>"
       "<meta name=viewport content=\"width=device-width,initial-scale=1\">"
       "<title>trelvik-cli review: " +
-      total + " inputs</title><style>";
-  page += kStyle;
+      total + " inputs</title><style>\n";
+  page += Text(assets::embedded::ReviewPageCss());
   page += "</style></head><body><header><h1>" + total +
           " inputs</h1><div class=counts><span id=done></span><span id=failed></span><span id=warned></span></div>"
           "<label>Order <select id=order><option value=input>as processed</option>"
@@ -293,10 +222,12 @@ std::string SheetHead(std::size_t inputs) {
   return page;
 }
 
-std::string SheetRow(const JsonValue& record, std::size_t index, const fs::path& pageFolder) {
-  return Row(record, index, pageFolder);
+std::string SheetRow(const Json& record, std::size_t index, const fs::path& pageFolder) {
+  return RowStart(record, index) + FileAndPictures(record, pageFolder) + Values(record) + Notes(record) + "</div>\n";
 }
 
-std::string SheetEnd() { return "</div></div><script>" + std::string(kScript) + "</script></body></html>\n"; }
+std::string SheetEnd() {
+  return "</div></div><script>\n" + std::string(Text(assets::embedded::ReviewPageJs())) + "</script></body></html>\n";
+}
 
 }  // namespace cli

@@ -20,6 +20,7 @@ TRELVIK_PKGS_BUILD=(
   libpng-dev
   libdeflate-dev
   libcli11-dev
+  nlohmann-json3-dev
   # The face detector's networks run on OpenCV's dnn module; the models
   # themselves are compiled in (assets/models/).
   libopencv-dnn-dev

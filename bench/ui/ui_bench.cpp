@@ -18,7 +18,7 @@
 
 #include "app/lifecycle.h"
 #include "app/program_setup.h"
-#include "tests/ui/paint_counter.h"
+#include "tests/ui/support/paint_counter.h"
 #include "ui/main_window/frm_main.h"
 #include "ui/toolkit/application.h"
 

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <numbers>
+
+#include "image/analysis/axis_geometry.h"
+#include "image/core/crop.h"
 
 namespace image {
 namespace {
@@ -27,28 +29,6 @@ constexpr double kShiftSpanWithoutEyes = 0.12;  // the box is centred on the fac
 constexpr double kWarnAngle = 5;
 constexpr double kWarnDistance = 0.25;  // of the eye distance
 
-double Radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
-
-// The axis (angle a, shift s) of a w x h photo is the line of photo points p
-// with n . (p - centre) = 1/2 - s, where n = (cos a, -sin a): the drawing
-// turns about the centre, and the mirror's axis lies half a pixel right of
-// the centre column's left edge.
-double Offset(int width, int height, double angle, PointF p) {
-  const double a = Radians(angle);
-  return std::cos(a) * (p.x - width / 2.0) - std::sin(a) * (p.y - height / 2.0);
-}
-
-// The frame's pixels: the photo's where it overlaps, white elsewhere.
-Surface CutFrame(const Surface& photo, int left, int top, int width, int height) {
-  Surface frame(width, height);
-  const int x0 = std::max(left, 0), x1 = std::min(left + width, photo.Width());
-  const int y0 = std::max(top, 0), y1 = std::min(top + height, photo.Height());
-  for (int y = y0; y < y1 && x0 < x1; ++y) {
-    std::copy(photo.Row(y) + x0, photo.Row(y) + x1, frame.Row(y - top) + (x0 - left));
-  }
-  return frame;
-}
-
 std::string Format(const char* pattern, double value) {
   char text[160];
   std::snprintf(text, sizeof text, pattern, value);
@@ -56,14 +36,6 @@ std::string Format(const char* pattern, double value) {
 }
 
 }  // namespace
-
-double ShiftThrough(const Surface& photo, double angle, PointF point) {
-  return 0.5 - Offset(photo.Width(), photo.Height(), angle, point);
-}
-
-double DistanceFromAxis(const Surface& photo, double angle, double shift, PointF point) {
-  return Offset(photo.Width(), photo.Height(), angle, point) - (0.5 - shift);
-}
 
 std::optional<FaceAxis> FindFaceAxis(const Surface& photo, const Face& face, const AxisHint& hint) {
   // The inner face, cheek to cheek, is about twice the eye distance; the
@@ -75,25 +47,17 @@ std::optional<FaceAxis> FindFaceAxis(const Surface& photo, const Face& face, con
   const int frameHeight = static_cast<int>(std::lround(kFrameHeight * faceWidth));
   const int left = static_cast<int>(std::lround(eyes.x - frameWidth / 2.0));
   const int top = static_cast<int>(std::lround(eyes.y - kEyesDown * frameHeight));
-  const Surface frame = CutFrame(photo, left, top, frameWidth, frameHeight);
-
-  // A shift over the photo and over the frame put the axis on the same line
-  // when their offsets from the two centres differ by the centres' distance
-  // along n.
-  const auto frameShift = [&](double angle, double photoShift) {
-    const double a = Radians(angle);
-    const double dx = left + frameWidth / 2.0 - photo.Width() / 2.0;
-    const double dy = top + frameHeight / 2.0 - photo.Height() / 2.0;
-    return photoShift + std::cos(a) * dx - std::sin(a) * dy;
-  };
+  const Surface frame = Crop(photo, {left, top, frameWidth, frameHeight});
+  const PointF corner{static_cast<double>(left), static_cast<double>(top)};
 
   std::optional<double> landmarkAngle;
   if (face.eyes) landmarkAngle = face.eyes->LevellingAngle();
   AxisSearchRange range;
   range.angleCentre = hint.angle.value_or(landmarkAngle.value_or(0.0));
   range.angleSpan = hint.angle ? hint.angleSpan : face.eyes ? kAngleSpanWithEyes : kAngleSpanWithoutEyes;
-  const double seedShift = hint.shift ? frameShift(range.angleCentre, *hint.shift)
-                                      : frameShift(range.angleCentre, ShiftThrough(photo, range.angleCentre, eyes));
+  const AxisGeometry seed(photo.Width(), photo.Height(), range.angleCentre);
+  const double seedShift =
+      seed.ShiftInFrame(hint.shift ? *hint.shift : seed.ShiftThrough(eyes), corner, frameWidth, frameHeight);
   range.shiftCentre = static_cast<std::int32_t>(std::lround(seedShift));
   range.shiftSpan = hint.shift
                         ? hint.shiftSpan
@@ -105,10 +69,9 @@ std::optional<FaceAxis> FindFaceAxis(const Surface& photo, const Face& face, con
   if (!found) return std::nullopt;
   FaceAxis result;
   result.axis = *found;
-  const double a = Radians(found->angle);
-  const double dx = left + frameWidth / 2.0 - photo.Width() / 2.0;
-  const double dy = top + frameHeight / 2.0 - photo.Height() / 2.0;
-  result.axis.shift = static_cast<std::int32_t>(std::lround(found->shift - (std::cos(a) * dx - std::sin(a) * dy)));
+  const AxisGeometry geometry(photo.Width(), photo.Height(), found->angle);
+  result.axis.shift =
+      static_cast<std::int32_t>(std::lround(geometry.ShiftInPhoto(found->shift, corner, frameWidth, frameHeight)));
   result.landmarkAngle = landmarkAngle;
 
   const bool atAngleEdge = std::abs(found->angle - range.angleCentre) > range.angleSpan - 0.05;
@@ -119,7 +82,7 @@ std::optional<FaceAxis> FindFaceAxis(const Surface& photo, const Face& face, con
   }
   if (face.eyes && result.warning.empty()) {
     const double angleGap = std::abs(found->angle - *landmarkAngle);
-    const double away = std::abs(DistanceFromAxis(photo, found->angle, result.axis.shift, face.eyes->Middle()));
+    const double away = std::abs(geometry.DistanceFromAxis(result.axis.shift, face.eyes->Middle()));
     if (angleGap > kWarnAngle) {
       result.warning = Format("the axis found and the eye line differ by %.1f degrees", angleGap);
     } else if (away > kWarnDistance * face.eyes->Distance()) {

@@ -10,7 +10,7 @@
 // to 65 %) covers the face from the eyebrows to the chin and about its width.
 // Parts of the frame outside the photo are white, which the score leaves out.
 // The angle and shift found there are carried back to the whole photo, in
-// the convention of axis_search.h.
+// the convention of axis_geometry.h.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -37,13 +37,5 @@ struct FaceAxis {
 
 // Nothing when no candidate near the face could be scored.
 std::optional<FaceAxis> FindFaceAxis(const Surface& photo, const Face& face, const AxisHint& hint = {});
-
-// The shift that puts the axis, turned by `angle`, through `point` of the
-// photo (not rounded).
-double ShiftThrough(const Surface& photo, double angle, PointF point);
-
-// How far `point` lies from the axis (angle, shift) of the photo, in pixels
-// (positive: to the axis's right in the photo as drawn).
-double DistanceFromAxis(const Surface& photo, double angle, double shift, PointF point);
 
 }  // namespace image

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <numbers>
 #include <span>
 #include <stdexcept>
 #include <thread>
@@ -56,9 +55,6 @@ constexpr double kSmallestKept = 0.75 * FaceFinder::kSmallestEyeDistance;
 // Networks of each size a finder builds at most: one per core, as many as
 // workers that run at once.
 int MostNetworks() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency())); }
-
-double Degrees(double radians) { return radians * 180.0 / std::numbers::pi; }
-double Radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
 
 // An affine map between continuous pixel coordinates (pixel x covers
 // [x, x + 1)).
@@ -147,7 +143,8 @@ struct Candidate {
   double size = 0;
   std::array<PointF, 6> points;  // as BlazeDetection::points
 
-  double Roll() const { return Degrees(std::atan2(points[1].y - points[0].y, points[1].x - points[0].x)); }
+  // Clockwise as seen: the turn that levels the eye line, the other way.
+  double Roll() const { return -LevellingAngle(points[0], points[1]); }
   double EyeDistance() const { return std::hypot(points[1].x - points[0].x, points[1].y - points[0].y); }
 };
 
@@ -356,7 +353,7 @@ PointF Face::EyesEstimate() const {
 
 double Eyes::Distance() const { return std::hypot(right.x - left.x, right.y - left.y); }
 
-double Eyes::LevellingAngle() const { return -Degrees(std::atan2(right.y - left.y, right.x - left.x)); }
+double Eyes::LevellingAngle() const { return image::LevellingAngle(left, right); }
 
 FaceFinder::FaceFinder() : FaceFinder(models::FaceModel128(), models::FaceModel256()) {}
 

@@ -32,15 +32,12 @@
 #include <span>
 #include <vector>
 
+#include "image/analysis/axis_geometry.h"
 #include "image/core/surface.h"
 
 namespace image {
 
 class BlazeFace;
-
-struct PointF {
-  double x = 0, y = 0;
-};
 
 struct FaceBox {
   int left = 0, top = 0, width = 0, height = 0;

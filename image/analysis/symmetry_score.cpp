@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numbers>
+
+#include "image/analysis/axis_geometry.h"
 
 namespace image {
 namespace {
@@ -31,6 +32,47 @@ float Luma(Pixel p) {
   const auto r = static_cast<float>((p >> 16) & 0xFF), g = static_cast<float>((p >> 8) & 0xFF),
              b = static_cast<float>(p & 0xFF);
   return 0.299f * r + 0.587f * g + 0.114f * b;
+}
+
+// Grey levels along one row of the drawing, carried back into the plane:
+// from `first`, each next point one `step` further, as sixteenths or
+// kSampleGap; and the same reversed.
+void SampleRow(const GreyPlane& plane, PointF first, PointF step, std::vector<std::int16_t>& samples,
+               std::vector<std::int16_t>& reversed) {
+  const std::size_t points = samples.size();
+  double px = first.x, py = first.y;
+  for (std::size_t i = 0; i < points; ++i) {
+    const float value = plane.Sample(px, py);
+    samples[i] = value < 0 ? kSampleGap : static_cast<std::int16_t>(std::lround(value * kSampleScale));
+    reversed[points - 1 - i] = samples[i];
+    px += step.x;
+    py += step.y;
+  }
+}
+
+struct PairSums {
+  std::int64_t weight = 0, difference = 0;
+};
+
+// Pair j compares left[j] with right[j], weighted by weights[j]; a pair with
+// a gap counts for nothing.
+PairSums SumPairs(const std::int16_t* left, const std::int16_t* right, const std::vector<std::int32_t>& weights) {
+  const int pairs = static_cast<int>(weights.size());
+  PairSums sums;
+  for (int chunk = 0; chunk < pairs; chunk += kPairChunk) {
+    const int end = std::min(pairs, chunk + kPairChunk);
+    std::int32_t chunkWeight = 0, chunkDifference = 0;
+    for (int j = chunk; j < end; ++j) {
+      const std::int32_t a = left[j], b = right[j];
+      const std::int32_t weight = (a | b) >= 0 ? weights[static_cast<std::size_t>(j)] : 0;
+      const std::int32_t d = a - b;
+      chunkWeight += weight;
+      chunkDifference += weight * (d < 0 ? -d : d);
+    }
+    sums.weight += chunkWeight;
+    sums.difference += chunkDifference;
+  }
+  return sums;
 }
 
 }  // namespace
@@ -142,14 +184,13 @@ std::vector<MirrorScore> TurnScorer::Score(double angleDegrees) const {
   std::vector<double> compared(static_cast<std::size_t>(shifts), 0.0);
   std::vector<double> differences(static_cast<std::size_t>(shifts), 0.0);
   double regionWeight = 0;
-  const int pairs = static_cast<int>(pairWeights_.size());
   std::int64_t pairWeightSum = 0;
   for (const std::int32_t w : pairWeights_) pairWeightSum += w;
 
-  const double radians = angleDegrees * std::numbers::pi / 180.0;
-  const double cosine = std::cos(radians), sine = std::sin(radians);
+  // The plane is the photo reduced f times: the same turn about its centre.
   const int f = plane_.Factor();
-  const double cx = photoWidth_ / 2.0 / f, cy = photoHeight_ / 2.0 / f;
+  const AxisGeometry geometry(static_cast<double>(photoWidth_) / f, static_cast<double>(photoHeight_) / f,
+                              angleDegrees);
   const int points = 2 * half_;
   std::vector<std::int16_t> samples(static_cast<std::size_t>(points));
   std::vector<std::int16_t> reversed(samples.size());
@@ -157,19 +198,9 @@ std::vector<MirrorScore> TurnScorer::Score(double angleDegrees) const {
   for (std::size_t r = 0; r < rows_.size(); ++r) {
     // Grid point i of this row, turned back into the plane: the photo point
     // that the candidate's modified photo shows there (before the shift,
-    // which only moves the axis along the grid).
-    const double dy = rows_[r] + 0.5 - cy;
-    const double dx0 = gridStart_ - cx;
-    double px = cx + cosine * dx0 + sine * dy;
-    double py = cy - sine * dx0 + cosine * dy;
-    for (int i = 0; i < points; ++i) {
-      const float value = plane_.Sample(px, py);
-      const auto index = static_cast<std::size_t>(i);
-      samples[index] = value < 0 ? kSampleGap : static_cast<std::int16_t>(std::lround(value * kSampleScale));
-      reversed[static_cast<std::size_t>(points - 1 - i)] = samples[index];
-      px += cosine;
-      py -= sine;
-    }
+    // which only moves the axis along the grid). Each next point lies one
+    // step along the axis's normal.
+    SampleRow(plane_, geometry.Undrawn(0, {gridStart_, rows_[r] + 0.5}), geometry.Normal(), samples, reversed);
 
     const double rowWeight = rowWeights_[r];
     regionWeight += rowWeight * static_cast<double>(pairWeightSum);
@@ -179,23 +210,10 @@ std::vector<MirrorScore> TurnScorer::Score(double angleDegrees) const {
       // reversed row so that both run the same way.
       const std::int16_t* left = reversed.data() + (points - 1 - (axis - leftOffset_));
       const std::int16_t* right = samples.data() + (axis + rightOffset_);
-      std::int64_t sumWeight = 0, sumDifference = 0;
-      for (int chunk = 0; chunk < pairs; chunk += kPairChunk) {
-        const int end = std::min(pairs, chunk + kPairChunk);
-        std::int32_t chunkWeight = 0, chunkDifference = 0;
-        for (int j = chunk; j < end; ++j) {
-          const std::int32_t a = left[j], b = right[j];
-          const std::int32_t weight = (a | b) >= 0 ? pairWeights_[static_cast<std::size_t>(j)] : 0;
-          const std::int32_t d = a - b;
-          chunkWeight += weight;
-          chunkDifference += weight * (d < 0 ? -d : d);
-        }
-        sumWeight += chunkWeight;
-        sumDifference += chunkDifference;
-      }
+      const PairSums sums = SumPairs(left, right, pairWeights_);
       const auto slot = static_cast<std::size_t>(t + steps_);
-      compared[slot] += rowWeight * static_cast<double>(sumWeight);
-      differences[slot] += rowWeight * static_cast<double>(sumDifference);
+      compared[slot] += rowWeight * static_cast<double>(sums.weight);
+      differences[slot] += rowWeight * static_cast<double>(sums.difference);
     }
   }
 

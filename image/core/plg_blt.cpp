@@ -9,8 +9,8 @@ namespace image {
 namespace {
 
 // Working in doubled destination coordinates keeps the pixel centres
-// (2 dx + 1, 2 dy + 1) integral. With A = points[1] - points[0],
-// B = points[2] - points[0] and det = A x B, a centre maps to the source point
+// (2 dx + 1, 2 dy + 1) integral. With (x0, y0) the upper-left corner,
+// A = upperRight - upperLeft, B = lowerLeft - upperLeft and det = A x B, a centre maps to the source point
 // (w * Ns / D, h * Nt / D), D = 2 |det|, where
 //   Ns = sign(det) * ((2 dx + 1 - 2 x0) * B.y - (2 dy + 1 - 2 y0) * B.x)
 //   Nt = sign(det) * (A.x * (2 dy + 1 - 2 y0) - A.y * (2 dx + 1 - 2 x0)).
@@ -72,8 +72,61 @@ struct SourceRect {
   std::int64_t width, height;
 };
 
-// `kChecked`: some of the source rectangle lies outside the source surface;
+// floor(n / d) as n grows by `step` from one column to the next, kept as
+// quotient and remainder so that no division runs per pixel; d > 0.
+template <typename T>
+struct QuotientWalk {
+  QuotientWalk(T n, T step, T divisor)
+      : q(FloorDiv(n, divisor)),
+        r(n - q * divisor),
+        stepQ(FloorDiv(step, divisor)),
+        stepR(step - stepQ * divisor),
+        d(divisor) {}
+  // Steps the remainder; true when it carries one into the quotient.
+  bool Carry() {
+    r += stepR;
+    if (r < d) return false;
+    r -= d;
+    return true;
+  }
+  void Next() {
+    q += stepQ;
+    if (Carry()) ++q;
+  }
+  T q, r, stepQ, stepR, d;
+};
+
+// One span of the exact walk where the source rectangle lies inside the source
+// surface: one offset steps by both quotients, each remainder carrying into it.
+template <typename T>
+void ExactSpan(Pixel* out, Pixel* const end, const SourceRect& src, QuotientWalk<T> s, QuotientWalk<T> t) {
+  const std::int64_t stride = src.surface->Stride();
+  const Pixel* const data = src.surface->Data();
+  std::int64_t off = (src.y + static_cast<std::int64_t>(t.q)) * stride + src.x + static_cast<std::int64_t>(s.q);
+  const std::int64_t offStep = static_cast<std::int64_t>(t.stepQ) * stride + static_cast<std::int64_t>(s.stepQ);
+  for (; out != end; ++out) {
+    *out = data[off];
+    off += offStep;
+    if (s.Carry()) ++off;
+    if (t.Carry()) off += stride;
+  }
+}
+
+// The same where some of the source rectangle lies outside the source surface;
 // those samples read CLR_INVALID and leave the destination pixel alone.
+template <typename T>
+void ExactSpanChecked(Pixel* out, Pixel* const end, const SourceRect& src, QuotientWalk<T> s, QuotientWalk<T> t) {
+  const Surface& source = *src.surface;
+  const std::int64_t width = source.Width(), height = source.Height();
+  for (; out != end; ++out, s.Next(), t.Next()) {
+    const std::int64_t sx = src.x + static_cast<std::int64_t>(s.q);
+    const std::int64_t sy = src.y + static_cast<std::int64_t>(t.q);
+    if (sx >= 0 && sx < width && sy >= 0 && sy < height) *out = source.Row(static_cast<int>(sy))[sx];
+  }
+}
+
+// The exact walk, row by row: each row's span of columns inside the
+// parallelogram, then its source pixels by quotient and remainder.
 template <typename T, bool kChecked>
 void DrawRows(Surface& dest, const Geometry& g, const SourceRect& src, int rowFirst, int rowLast) {
   const T x0 = static_cast<T>(g.x0), y0 = static_cast<T>(g.y0);
@@ -85,15 +138,6 @@ void DrawRows(Surface& dest, const Geometry& g, const SourceRect& src, int rowFi
   // Per destination column: Ns grows by ks, Nt by kt.
   const T ks = 2 * sign * by;
   const T kt = -2 * sign * ay;
-  const T sStepQ = FloorDiv<T>(w * ks, d), sStepR = w * ks - sStepQ * d;
-  const T tStepQ = FloorDiv<T>(h * kt, d), tStepR = h * kt - tStepQ * d;
-
-  const Surface& source = *src.surface;
-  const std::int64_t srcStride = source.Stride();
-  const std::int64_t srcWidth = source.Width(), srcHeight = source.Height();
-  const Pixel* srcData = source.Data();
-  const std::int64_t offStep = static_cast<std::int64_t>(tStepQ) * srcStride + static_cast<std::int64_t>(sStepQ);
-
   const T xCentre0 = 1 - 2 * x0;  // 2 dx + 1 - 2 x0 at dx = 0
   const T lastColumn = dest.Width() - 1;
   for (int dy = rowFirst; dy <= rowLast; ++dy) {
@@ -105,47 +149,15 @@ void DrawRows(Surface& dest, const Geometry& g, const SourceRect& src, int rowFi
     ClipSpan<T>(ct, kt, d, lo, hi);
     if (lo > hi) continue;
 
-    const T ws = w * (cs + ks * lo), wt = h * (ct + kt * lo);
-    T qs = ws / d, rs = ws % d;
-    T qt = wt / d, rt = wt % d;
-    Pixel* out = dest.Row(dy) + static_cast<std::ptrdiff_t>(lo);
-    Pixel* const end = dest.Row(dy) + static_cast<std::ptrdiff_t>(hi) + 1;
+    const QuotientWalk<T> s(w * (cs + ks * lo), w * ks, d);
+    const QuotientWalk<T> t(h * (ct + kt * lo), h * kt, d);
+    Pixel* const row = dest.Row(dy);
+    Pixel* const first = row + static_cast<std::ptrdiff_t>(lo);
+    Pixel* const end = row + static_cast<std::ptrdiff_t>(hi) + 1;
     if constexpr (kChecked) {
-      for (; out != end; ++out) {
-        const std::int64_t sx = src.x + static_cast<std::int64_t>(qs);
-        const std::int64_t sy = src.y + static_cast<std::int64_t>(qt);
-        if (sx >= 0 && sx < srcWidth && sy >= 0 && sy < srcHeight) {
-          *out = srcData[sy * srcStride + sx];
-        }
-        qs += sStepQ;
-        rs += sStepR;
-        if (rs >= d) {
-          rs -= d;
-          ++qs;
-        }
-        qt += tStepQ;
-        rt += tStepR;
-        if (rt >= d) {
-          rt -= d;
-          ++qt;
-        }
-      }
+      ExactSpanChecked<T>(first, end, src, s, t);
     } else {
-      std::int64_t off = (src.y + static_cast<std::int64_t>(qt)) * srcStride + src.x + static_cast<std::int64_t>(qs);
-      for (; out != end; ++out) {
-        *out = srcData[off];
-        off += offStep;
-        rs += sStepR;
-        if (rs >= d) {
-          rs -= d;
-          ++off;
-        }
-        rt += tStepR;
-        if (rt >= d) {
-          rt -= d;
-          off += srcStride;
-        }
-      }
+      ExactSpan<T>(first, end, src, s, t);
     }
   }
 }
@@ -383,17 +395,17 @@ void Draw(Surface& dest, const Geometry& g, const SourceRect& src, int rowFirst,
 
 }  // namespace
 
-bool PlgBltSurface(Surface& dest, const POINT points[3], const Surface& source, int xSrc, int ySrc, int width,
-                   int height) {
+bool BlitParallelogram(Surface& dest, const Parallelogram& to, const Surface& source, int xSrc, int ySrc, int width,
+                       int height) {
   if (width <= 0 || height <= 0) return false;
 
   Geometry g{};
-  g.x0 = points[0].x;
-  g.y0 = points[0].y;
-  g.ax = Wide{points[1].x} - points[0].x;
-  g.ay = Wide{points[1].y} - points[0].y;
-  g.bx = Wide{points[2].x} - points[0].x;
-  g.by = Wide{points[2].y} - points[0].y;
+  g.x0 = to.upperLeft.x;
+  g.y0 = to.upperLeft.y;
+  g.ax = Wide{to.upperRight.x} - to.upperLeft.x;
+  g.ay = Wide{to.upperRight.y} - to.upperLeft.y;
+  g.bx = Wide{to.lowerLeft.x} - to.upperLeft.x;
+  g.by = Wide{to.lowerLeft.y} - to.upperLeft.y;
   const Wide det = g.ax * g.by - g.ay * g.bx;
   if (det == 0 || dest.Empty()) return true;
   g.sign = det > 0 ? 1 : -1;

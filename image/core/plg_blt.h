@@ -7,21 +7,31 @@
 //
 // Sampling rule: each destination pixel's centre is mapped back through the
 // inverse of the affine map (source upper-left, upper-right, lower-left ->
-// points[0], points[1], points[2]) in exact rational arithmetic. The pixel is
-// inside when the mapped point lies in [0, w) x [0, h) (left and top edges
-// count, right and bottom edges do not) and then takes the source pixel
-// containing that point, the nearest source pixel centre. Pixels outside keep
-// their colour. A degenerate parallelogram (zero area) draws nothing.
-#include "image/core/gdi.h"
+// the parallelogram's upperLeft, upperRight, lowerLeft) in exact rational
+// arithmetic. The pixel is inside when the mapped point lies in [0, w) x [0, h)
+// (left and top edges count, right and bottom edges do not) and then takes the
+// source pixel containing that point, the nearest source pixel centre. Pixels
+// outside keep their colour. A degenerate parallelogram (zero area) draws
+// nothing.
+#include "image/core/point.h"
 #include "image/core/surface.h"
 
 namespace image {
 
+// Where the source rectangle's upper-left, upper-right and lower-left corners
+// land; the lower-right corner goes to upperRight + lowerLeft - upperLeft.
+struct Parallelogram {
+  Point upperLeft;
+  Point upperRight;
+  Point lowerLeft;
+  bool operator==(const Parallelogram&) const = default;
+};
+
 // Draws source pixels [xSrc, xSrc + width) x [ySrc, ySrc + height) of `source`
-// onto `dest`. Source pixels outside `source` read as CLR_INVALID, which does
-// not change the destination pixel. Returns false for a width or height that is
-// not positive.
-bool PlgBltSurface(Surface& dest, const POINT points[3], const Surface& source, int xSrc, int ySrc, int width,
-                   int height);
+// onto the parallelogram `to` of `dest`. Source pixels outside `source` read as
+// CLR_INVALID, which does not change the destination pixel. Returns false for
+// a width or height that is not positive.
+bool BlitParallelogram(Surface& dest, const Parallelogram& to, const Surface& source, int xSrc, int ySrc, int width,
+                       int height);
 
 }  // namespace image

@@ -25,8 +25,8 @@ RotationPoints ComputeRotationPoints(float halfWidth, float halfHeight, std::int
   const double rv = r + static_cast<double>(kQuarterTurn);
 
   RotationPoints p{};
-  POINT& u = p[0];
-  POINT& v = p[1];
+  Point& u = p.u;
+  Point& v = p.v;
   u.x = RoundToInt32(std::cos(r) * hw);
   u.y = RoundToInt32(std::sin(r) * hw);
   v.x = RoundToInt32(std::cos(rv) * hh);
@@ -36,9 +36,9 @@ RotationPoints ComputeRotationPoints(float halfWidth, float halfHeight, std::int
   // to right in double precision, where every term is exact.
   const double cx = hw + xOffset;
   const double cy = hh + yOffset;
-  p[2] = {RoundToInt32(cx - u.x - v.x), RoundToInt32(cy - u.y - v.y)};
-  p[3] = {RoundToInt32(cx - v.x + u.x), RoundToInt32(cy - v.y + u.y)};
-  p[4] = {RoundToInt32(cx - u.x + v.x), RoundToInt32(cy - u.y + v.y)};
+  p.corners.upperLeft = {RoundToInt32(cx - u.x - v.x), RoundToInt32(cy - u.y - v.y)};
+  p.corners.upperRight = {RoundToInt32(cx - v.x + u.x), RoundToInt32(cy - v.y + u.y)};
+  p.corners.lowerLeft = {RoundToInt32(cx - u.x + v.x), RoundToInt32(cy - u.y + v.y)};
   return p;
 }
 

@@ -20,17 +20,17 @@ RotationPoints TurnCorners(PictureSize size, std::int32_t xOffset, std::int32_t 
 
 // The window derives the photo's size from its HiMetric size; that round trip
 // gives back the pixel size, so the pixel size is used as it is.
-BOOL PhotoInMemory::DrawModifiedPhoto(Surface& modified, const UpdateSettings& settings, PictureSize& size) {
+bool PhotoInMemory::DrawModifiedPhoto(Surface& modified, const UpdateSettings& settings, PictureSize& size) {
   modified.Fill(kWhite);
-  if (photo_ == nullptr) return 0;
+  if (photo_ == nullptr) return false;
   size = {photo_->Width(), photo_->Height()};
   const RotationPoints points = TurnCorners(size, settings.shift, 0, settings.angleDegrees);
-  return PlgBltSurface(modified, &points[2], *photo_, 0, 0, size.width, size.height) ? 1 : 0;
+  return BlitParallelogram(modified, points.corners, *photo_, 0, 0, size.width, size.height);
 }
 
-BOOL RunUpdate(UpdateStages& stages, Surface& modified, Surface& result, const UpdateSettings& settings,
+bool RunUpdate(UpdateStages& stages, Surface& modified, Surface& result, const UpdateSettings& settings,
                PictureSize& size) {
-  const BOOL drawn = stages.DrawModifiedPhoto(modified, settings, size);
+  const bool drawn = stages.DrawModifiedPhoto(modified, settings, size);
   stages.ClearResult(result);
   MirrorHalf(modified, result, size.width, size.height, settings.side);
   if (settings.fill) {
@@ -40,7 +40,7 @@ BOOL RunUpdate(UpdateStages& stages, Surface& modified, Surface& result, const U
   return drawn;
 }
 
-BOOL RunUpdate(const Surface& photo, Surface& modified, Surface& result, const UpdateSettings& settings) {
+bool RunUpdate(const Surface& photo, Surface& modified, Surface& result, const UpdateSettings& settings) {
   PhotoInMemory stages(&photo);
   PictureSize size;
   return RunUpdate(stages, modified, result, settings, size);

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <string_view>
 
-#include "image/core/gdi.h"
 #include "image/core/mirror.h"
 #include "image/core/rotate.h"
 #include "image/core/surface.h"
@@ -34,8 +33,8 @@ struct UpdateSettings {
 // mirrors nothing.
 Side SideNamed(std::string_view name);
 
-// Where the photo's corners land (entries 2..4 are the blit's three points)
-// with its centre moved by the offsets. The half sizes are single precision,
+// Where the photo's corners land (`corners` is the blit's parallelogram) with
+// its centre moved by the offsets. The half sizes are single precision,
 // 185.5 for a width of 371.
 RotationPoints TurnCorners(PictureSize size, std::int32_t xOffset, std::int32_t yOffset, float angleDegrees);
 
@@ -48,8 +47,8 @@ class UpdateStages {
   virtual ~UpdateStages() = default;
   // Draws the photo turned and shifted as `settings` ask into `modified`,
   // white everywhere else, and sets `size` to the photo's size, which stays
-  // as it was when there is no photo. Nonzero when the photo was drawn.
-  virtual BOOL DrawModifiedPhoto(Surface& modified, const UpdateSettings& settings, PictureSize& size) = 0;
+  // as it was when there is no photo. True when the photo was drawn.
+  virtual bool DrawModifiedPhoto(Surface& modified, const UpdateSettings& settings, PictureSize& size) = 0;
   // Must leave `result` white.
   virtual void ClearResult(Surface& result) { result.Fill(kWhite); }
   // After the background fill, the last step of an update that has one.
@@ -61,7 +60,7 @@ class UpdateStages {
 class PhotoInMemory : public UpdateStages {
  public:
   explicit PhotoInMemory(const Surface* photo) : photo_(photo) {}
-  BOOL DrawModifiedPhoto(Surface& modified, const UpdateSettings& settings, PictureSize& size) override;
+  bool DrawModifiedPhoto(Surface& modified, const UpdateSettings& settings, PictureSize& size) override;
 
  private:
   const Surface* photo_;
@@ -70,10 +69,10 @@ class PhotoInMemory : public UpdateStages {
 // The update: the modified picture first, then the result cleared and the
 // `settings.side` half of the modified picture mirrored into it over `size`,
 // then the fill when asked. Returns what DrawModifiedPhoto returned.
-BOOL RunUpdate(UpdateStages& stages, Surface& modified, Surface& result, const UpdateSettings& settings,
+bool RunUpdate(UpdateStages& stages, Surface& modified, Surface& result, const UpdateSettings& settings,
                PictureSize& size);
 
 // RunUpdate for a photo in memory.
-BOOL RunUpdate(const Surface& photo, Surface& modified, Surface& result, const UpdateSettings& settings);
+bool RunUpdate(const Surface& photo, Surface& modified, Surface& result, const UpdateSettings& settings);
 
 }  // namespace image

@@ -4,12 +4,18 @@
   check_architecture.py includes SOURCE_DIR
       no file includes a header of a layer above its own (the table below);
       among them: nothing under ui/ includes app/, and the toolkit includes
-      nothing of either window.
+      nothing of either window. The drawing handles (ui/toolkit/gdi.*) include
+      nothing but the drawing core and the standard library.
+  check_architecture.py dialect SOURCE_DIR
+      the pixel library, trelvik-cli and their tests speak plain types: none
+      of the window-facing handle names (HDC, HBITMAP, BOOL, POINT and the
+      classic drawing calls) appears in their code.
   check_architecture.py cycles TARGETS_DOT
       the project's targets in `cmake --graphviz` output link in no cycle.
-  check_architecture.py core TARGETS_DOT
-      the drawing core, and whatever of the project it links, links no
-      library from outside the project.
+  check_architecture.py links TARGETS_DOT
+      the drawing core and the drawing handles, with whatever of the project
+      they link, link no library from outside the project; the shared test
+      support of the pixel library's tests links no window code.
 
 Prints every breach found and exits 1 if there is any.
 """
@@ -29,22 +35,81 @@ INCLUDE_RULES = [
     ("image/analysis", ["image/codecs/"], "codecs and analysis stand side by side"),
     ("cli", ["ui/", "app/"], "trelvik-cli needs no window"),
     ("assets", ["ui/", "app/", "cli/", "image/"], "the embedded files depend on nothing"),
+    ("tests/support", ["ui/", "app/", "cli/", "tests/ui/"], "the pixel library's tests link no window code"),
+    ("tests/image", ["ui/", "app/", "cli/", "tests/ui/"], "the pixel library's tests link no window code"),
+    ("tests/cli", ["ui/", "app/", "tests/ui/"], "trelvik-cli's tests need no window"),
+]
+# The drawing handles are plain C++ over the drawing core, a target of their
+# own without Qt: (files, the only quoted include prefixes allowed, why).
+ONLY_INCLUDE_RULES = [
+    ("ui/toolkit/gdi.*", ["image/core/", "ui/toolkit/gdi.h"], "the drawing handles stand on the drawing core alone"),
+]
+ANGLE_INCLUDE = re.compile(r'^\s*#\s*include\s*<([^>]+)>')
+
+# The names of the window-facing drawing handles, which live in
+# ui/toolkit/gdi.h: (folders, why). Code only; comments and strings may name
+# them.
+WINDOW_DIALECT = re.compile(r"\b(HDC|HBITMAP|BOOL|POINT|CreateCompatibleDC|SelectObject|DeleteDC|PlgBlt|hDC)\b")
+DIALECT_RULES = [
+    (["image", "cli", "tests/support", "tests/image", "tests/cli"],
+     "the handle names belong to the windows' toolkit; the pixel library and its users speak surfaces, bool and Point"),
 ]
 SOURCE_SUFFIXES = {".h", ".hpp", ".cpp", ".cc"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 
 
+def sources(source_dir, pattern):
+    """The C++ files under a folder, or matching a file pattern."""
+    root = source_dir / pattern
+    found = root.rglob("*") if root.is_dir() else source_dir.glob(pattern)
+    return sorted(p for p in found if p.suffix in SOURCE_SUFFIXES)
+
+
 def check_includes(source_dir):
     breaches = []
     for folder, forbidden, why in INCLUDE_RULES:
-        root = source_dir / folder
-        for path in sorted(p for p in root.rglob("*") if p.suffix in SOURCE_SUFFIXES):
+        for path in sources(source_dir, folder):
             lines = path.read_text(encoding="utf-8", errors="replace").splitlines()
             for number, line in enumerate(lines, 1):
                 match = INCLUDE.match(line)
                 if match and any(match.group(1).startswith(prefix) for prefix in forbidden):
                     where = path.relative_to(source_dir)
                     breaches.append(f'{where}:{number}: includes "{match.group(1)}" ({why})')
+    for pattern, allowed, why in ONLY_INCLUDE_RULES:
+        for path in sources(source_dir, pattern):
+            lines = path.read_text(encoding="utf-8", errors="replace").splitlines()
+            for number, line in enumerate(lines, 1):
+                where = path.relative_to(source_dir)
+                if (match := INCLUDE.match(line)) and not any(match.group(1).startswith(a) for a in allowed):
+                    breaches.append(f'{where}:{number}: includes "{match.group(1)}" ({why})')
+                elif (match := ANGLE_INCLUDE.match(line)) and match.group(1).startswith("Q"):
+                    breaches.append(f"{where}:{number}: includes <{match.group(1)}> ({why})")
+    # A file of the handles' name elsewhere would bring the handles back.
+    for path in sources(source_dir, "image"):
+        if path.stem == "gdi":
+            breaches.append(f"{path.relative_to(source_dir)}: the drawing handles live in ui/toolkit/gdi.h")
+    return breaches
+
+
+COMMENT_OR_STRING = re.compile(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'', re.S)
+
+
+def code_only(text):
+    """The text with comments and string and character literals blanked,
+    line breaks kept so that line numbers stay."""
+    return COMMENT_OR_STRING.sub(lambda m: re.sub(r"[^\n]", " ", m.group(0)), text)
+
+
+def check_dialect(source_dir):
+    breaches = []
+    for folders, why in DIALECT_RULES:
+        for folder in folders:
+            for path in sources(source_dir, folder):
+                code = code_only(path.read_text(encoding="utf-8", errors="replace"))
+                for number, line in enumerate(code.splitlines(), 1):
+                    for match in WINDOW_DIALECT.finditer(line):
+                        where = path.relative_to(source_dir)
+                        breaches.append(f"{where}:{number}: uses {match.group(1)} ({why})")
     return breaches
 
 
@@ -113,34 +178,55 @@ def check_cycles(dot_path):
     return breaches
 
 
-def check_core(dot_path, core="trelvik_image_core"):
+# (target, what neither it nor anything of the project it links may link, why);
+# OUTSIDE stands for every library from outside the project. The window-side
+# targets exist only where the windows are built (TRELVIK_UI).
+OUTSIDE = "outside"
+WINDOW_TARGETS = {"trelvik_gdi", "trelvik_toolkit", "trelvik_main_window", "trelvik_demo_window", "trelvik_lifecycle"}
+LINK_RULES = [
+    ("trelvik_image_core", OUTSIDE, "the drawing core is plain C++"),
+    ("trelvik_gdi", OUTSIDE, "the drawing handles are plain C++ over the drawing core, without Qt"),
+    ("trelvik_test_support", WINDOW_TARGETS, "the pixel library's tests link no window code"),
+]
+BUILT_WITH_THE_WINDOWS = {"trelvik_gdi"}
+
+
+def check_links(dot_path):
     project, graph = read_graph(dot_path)
-    if core not in project:
-        return [f"no target {core} in {dot_path}"]
-    breaches, seen, todo = [], set(), [core]
-    while todo:
-        target = todo.pop()
-        if target in seen:
+    breaches = []
+    for start, forbidden, why in LINK_RULES:
+        if start not in project:
+            if start not in BUILT_WITH_THE_WINDOWS or "trelvik_toolkit" in project:
+                breaches.append(f"no target {start} in {dot_path}")
             continue
-        seen.add(target)
-        for dep in sorted(graph.get(target, ())):
-            if dep in project:
-                todo.append(dep)
-            else:
-                breaches.append(f"{target} (linked by {core}) links the outside library {dep}")
+        seen, todo = set(), [start]
+        while todo:
+            target = todo.pop()
+            if target in seen:
+                continue
+            seen.add(target)
+            for dep in sorted(graph.get(target, ())):
+                if forbidden == OUTSIDE and dep not in project:
+                    breaches.append(f"{target} (linked by {start}) links the outside library {dep} ({why})")
+                elif forbidden != OUTSIDE and (dep in forbidden or dep.startswith("Qt")):
+                    breaches.append(f"{target} (linked by {start}) links {dep} ({why})")
+                elif dep in project:
+                    todo.append(dep)
     return breaches
 
 
 def main(argv):
-    if len(argv) != 3 or argv[1] not in ("includes", "cycles", "core"):
+    if len(argv) != 3 or argv[1] not in ("includes", "dialect", "cycles", "links"):
         sys.exit(__doc__)
     command, argument = argv[1], argv[2]
     if command == "includes":
         breaches = check_includes(pathlib.Path(argument))
+    elif command == "dialect":
+        breaches = check_dialect(pathlib.Path(argument))
     elif command == "cycles":
         breaches = check_cycles(argument)
     else:
-        breaches = check_core(argument)
+        breaches = check_links(argument)
     for breach in breaches:
         print(breach)
     print(f"{command}: {len(breaches)} breach(es)" if breaches else f"{command}: fine")

@@ -14,7 +14,7 @@
 #include <map>
 #include <set>
 
-#include "cli/json_value.h"
+#include "cli/json_report.h"
 #include "image/codecs/png_codec.h"
 #include "tests/cli/run_cli.h"
 #include "tests/support/files.h"
@@ -46,16 +46,10 @@ std::map<std::string, std::string> Tree(const fs::path& folder) {
 
 // The report's records by input, each as its JSON text.
 std::map<std::string, std::string> RecordsByFile(const fs::path& report) {
-  const cli::JsonValue json = cli::ParseJson(Text(report));
   std::map<std::string, std::string> records;
-  for (const cli::JsonValue& record : json.Find("records")->items) {
-    std::string text;
-    for (const auto& [name, value] : record.members) {
-      text += name + "=" + value.text;
-      for (const cli::JsonValue& item : value.items) text += "," + item.text;
-      text += ";";
-    }
-    EXPECT_TRUE(records.emplace(record.StringOf("file"), text).second) << "twice: " << record.StringOf("file");
+  for (const cli::Json& record : cli::ReportRecords(Text(report))) {
+    const std::string file = record["file"];
+    EXPECT_TRUE(records.emplace(file, record.dump()).second) << "twice: " << file;
   }
   return records;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cli/json_report.h"
 #include "image/codecs/decode_image.h"
 #include "image/codecs/png_codec.h"
 #include "tests/cli/run_cli.h"
@@ -75,13 +76,18 @@ TEST_F(Batch, GoodPhotosAreDoneAndEachBadInputGetsOneErrorLine) {
   EXPECT_TRUE(run.out.empty());
 
   const std::string report = ReadText(Path("report.json"));
-  EXPECT_EQ(Count(report, "{\"file\": "), 7u) << report;
-  EXPECT_EQ(Count(report, "\"error\": null"), 3u) << report;
-  EXPECT_EQ(Count(report, "\"angle\": null"), 4u) << report;
-  EXPECT_NE(report.find("\"outputs\": [\"out/chelsea.left.png\", \"out/chelsea.right.png\", "
-                        "\"out/chelsea.modified.png\"]"),
-            std::string::npos)
-      << report;
+  const std::vector<cli::Json> records = cli::ReportRecords(report);
+  EXPECT_EQ(records.size(), 7u) << report;
+  const auto count = [&](const char* key) {
+    return std::count_if(records.begin(), records.end(), [&](const cli::Json& r) { return r[key].is_null(); });
+  };
+  EXPECT_EQ(count("error"), 3) << report;
+  EXPECT_EQ(count("angle"), 4) << report;
+  const auto chelsea =
+      std::find_if(records.begin(), records.end(), [](const cli::Json& r) { return r["file"] == "chelsea.png"; });
+  ASSERT_NE(chelsea, records.end()) << report;
+  EXPECT_EQ((*chelsea)["outputs"],
+            cli::Json::array({"out/chelsea.left.png", "out/chelsea.right.png", "out/chelsea.modified.png"}));
   EXPECT_TRUE(cli_test::TemporaryFiles(folder_.Path()).empty());
 }
 
@@ -174,11 +180,10 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"Folder", {"out"}, "error: out: the folder holds no JPEG or PNG file"}),
     [](const testing::TestParamInfo<FailureCase>& param_info) { return param_info.param.name; });
 
-// The number after `"key": ` in a one-record report.
-double ReportNumber(const std::string& report, const std::string& key) {
-  const std::size_t at = report.find("\"" + key + "\": ");
-  if (at == std::string::npos) return std::nan("");
-  return std::stod(report.substr(at + key.size() + 4));
+// A number of the first record of a report; NaN when it is not one.
+double ReportNumber(const std::string& report, const char* key) {
+  const cli::Json value = cli::ReportRecords(report).at(0)[key];
+  return value.is_number() ? value.get<double>() : std::nan("");
 }
 
 TEST(Executable, AutoFindsTheAxisOrSearchesNearTheGivenValues) {

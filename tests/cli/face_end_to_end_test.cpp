@@ -6,8 +6,9 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
-#include <numbers>
 
+#include "cli/json_report.h"
+#include "image/analysis/axis_geometry.h"
 #include "image/codecs/decode_image.h"
 #include "image/codecs/png_codec.h"
 #include "tests/cli/run_cli.h"
@@ -37,12 +38,17 @@ TEST(FacesEndToEnd, MixedBatchReportsFacesOverlaysAndTheNoFaceNote) {
   EXPECT_EQ(Count(run.err, "note: "), 1u) << run.err;
 
   const std::string report = Text(folder.Path() / "r.json");
-  EXPECT_EQ(Count(report, "\"axis_from\": \"face\""), 2u) << report;
-  EXPECT_EQ(Count(report, "\"axis_from\": \"whole photo\""), 1u) << report;
-  EXPECT_EQ(Count(report, "\"face\": {\"box\": ["), 2u) << report;
-  EXPECT_EQ(Count(report, "\"eyes\": [["), 2u) << report;
-  EXPECT_EQ(Count(report, "\"face\": null"), 1u) << report;
-  EXPECT_EQ(Count(report, "\"landmark_angle\": -"), 2u) << report;  // both portraits lean the same way
+  const std::vector<cli::Json> records = cli::ReportRecords(report);
+  ASSERT_EQ(records.size(), 3u) << report;
+  for (const cli::Json& portrait : {records[0], records[1]}) {
+    SCOPED_TRACE(portrait["file"].get<std::string>());
+    EXPECT_EQ(portrait["axis_from"], "face");
+    EXPECT_EQ(portrait["face"]["box"].size(), 4u);
+    EXPECT_EQ(portrait["face"]["eyes"].size(), 2u);
+    EXPECT_LT(portrait["landmark_angle"], 0);  // both portraits lean the same way
+  }
+  EXPECT_EQ(records[2]["axis_from"], "whole photo");
+  EXPECT_TRUE(records[2]["face"].is_null());
 
   // The overlay: the photo with marks on it, as large as the photo.
   for (const char* stem : {"astronaut", "vice-president-portrait", "chelsea"}) {
@@ -93,16 +99,41 @@ TEST(FacesEndToEnd, AllFacesGiveOneSetOfOutputsEachAndCropCutsToTheFace) {
   // Both axes, one on each face: the same angle, the shifts half the
   // picture apart.
   const std::string report = Text(folder.Path() / "r.json");
-  ASSERT_NE(report.find("\"other_faces\": [{"), std::string::npos) << report;
-  const auto number = [&](std::size_t from, const char* key) {
-    const std::size_t at = report.find(key, from);
-    return at == std::string::npos ? 1e9 : std::stod(report.substr(at + std::string(key).size()));
-  };
-  const std::size_t second = report.find("\"other_faces\"");
-  const double angle1 = number(0, "\"angle\": "), angle2 = number(second, "\"angle\": ");
-  const double shift1 = number(0, "\"shift\": "), shift2 = number(second, "\"shift\": ");
+  const cli::Json first = cli::ReportRecords(report).at(0);
+  ASSERT_EQ(first["other_faces"].size(), 1u) << report;
+  const cli::Json& second = first["other_faces"][0];
+  const double angle1 = first["angle"], angle2 = second["angle"];
+  const double shift1 = first["shift"], shift2 = second["shift"];
   EXPECT_NEAR(angle1, angle2, 0.5) << report;
-  EXPECT_NEAR(std::abs(shift1 - shift2), one.Width() * std::cos(angle1 * std::numbers::pi / 180), 3.0) << report;
+  EXPECT_NEAR(std::abs(shift1 - shift2), one.Width() * std::cos(image::Radians(angle1)), 3.0) << report;
+}
+
+// Outputs were once listed through pointers into the list of further faces,
+// which moved as it grew: from the third face on, faces lost their outputs.
+TEST(FacesEndToEnd, EveryFaceOfFourKeepsItsOutputsInTheReport) {
+  const cli_test::ScratchFolder folder;
+  // Four people: the astronaut two by two.
+  const image::Surface one = image::testing::LoadPhoto("astronaut");
+  image::Surface four(2 * one.Width(), 2 * one.Height());
+  for (int y = 0; y < four.Height(); ++y) {
+    const image::Pixel* row = one.Row(y % one.Height());
+    std::copy(row, row + one.Width(), four.Row(y));
+    std::copy(row, row + one.Width(), four.Row(y) + one.Width());
+  }
+  image::testing::WriteBytes(folder.Path() / "four.png", image::EncodePng(four));
+
+  const cli_test::CliRun run =
+      cli_test::RunCli({"--auto", "--faces", "all", "--side", "left", "--report", "r.json", "four.png"}, folder.Path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string report = Text(folder.Path() / "r.json");
+  const cli::Json record = cli::ReportRecords(report).at(0);
+  ASSERT_EQ(record["other_faces"].size(), 3u) << report;
+  EXPECT_EQ(record["outputs"], cli::Json::array({"four.face1.left.png"}));
+  for (int face = 2; face <= 4; ++face) {
+    const std::string name = "four.face" + std::to_string(face) + ".left.png";
+    EXPECT_EQ(record["other_faces"][face - 2]["outputs"], cli::Json::array({name})) << report;
+    EXPECT_TRUE(fs::exists(folder.Path() / name)) << name;
+  }
 }
 
 }  // namespace

@@ -1,50 +1,13 @@
-// The review page's parts: reports read back, rows that show what a record
-// holds (escaped), and the small pictures with their axis.
-#include <gtest/gtest.h>
-
-#include "cli/json_value.h"
-#include "cli/report.h"
+// The review page's rows: what a record holds, escaped, with the row's state
+// for sorting and filtering, and links to the files it names.
 #include "cli/sheet.h"
-#include "image/core/draw_marks.h"
-#include "image/core/thumbnail.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
-TEST(ParseJson, ReadsBackWhatTheReportWrites) {
-  cli::Record record;
-  record.file = "d\xC3\xA9j\xC3\xA0 \"vu\"\\\ttab\xFF.jpg";
-  record.angle = -12.25;
-  record.shift = 7;
-  record.scoreBefore = 1e-3;
-  record.outputs = {"o/a.left.png", "o/a.right.png"};
-  record.error = "line\nbreak";
-  record.thumbInput = "p_thumbs/x.input.jpg";
-  const cli::JsonValue value = cli::RecordValue(record);
-  EXPECT_EQ(value.StringOf("file"), "d\xC3\xA9j\xC3\xA0 \"vu\"\\\ttab\xEF\xBF\xBD.jpg");
-  EXPECT_EQ(value.Find("angle")->text, "-12.25");
-  EXPECT_EQ(value.Find("score_before")->text, "0.00");
-  EXPECT_TRUE(value.Find("score_after")->IsNull());
-  EXPECT_EQ(value.Find("outputs")->items.size(), 2u);
-  EXPECT_EQ(value.StringOf("error"), "line\nbreak");
-  EXPECT_EQ(value.Find("thumbnails")->StringOf("input"), "p_thumbs/x.input.jpg");
-  EXPECT_TRUE(value.Find("thumbnails")->Find("left")->IsNull());
-
-  EXPECT_EQ(cli::ParseJson(R"(["\u00e9\ud83d\ude00\/", true, false, -0.5e+3, {}])").items[0].text,
-            "\xC3\xA9\xF0\x9F\x98\x80/");
-}
-
-TEST(ParseJson, RefusesWhatIsNotJson) {
-  for (const char* text : {"", "{", "[1,]", "{\"a\" 1}", "01", "1.", "-", "\"tab\there\"", "\"\\x\"", "nul", "[1] 2",
-                           "{\"records\": [", "\"\\u12\""}) {
-    EXPECT_THROW(cli::ParseJson(text), cli::JsonError) << text;
-  }
-  EXPECT_THROW(cli::ParseJson(std::string(100000, '[')), cli::JsonError);
-  EXPECT_THROW(cli::ReportRecords("{\"records\": [{\"angle\": 1}]}"), cli::JsonError);
-  EXPECT_EQ(cli::ReportRecords("{\"records\": [{\"file\": \"a\"}, {\"file\": \"b\"}]}").size(), 2u);
-}
-
 TEST(SheetRow, ShowsTheRecordEscapedWithItsStateForSortingAndFiltering) {
-  const cli::JsonValue failed = cli::ParseJson(
+  const cli::Json failed = cli::Json::parse(
       R"({"file": "dir/<b>&x'.jpg", "angle": null, "score_before": null, "score_after": null, "outputs": [],
           "error": "cannot decode: <script>"})");
   const std::string failedRow = cli::SheetRow(failed, 4, "/work/pages");
@@ -55,7 +18,7 @@ TEST(SheetRow, ShowsTheRecordEscapedWithItsStateForSortingAndFiltering) {
   EXPECT_EQ(failedRow.find("data-score"), std::string::npos);
 
   // Fields the columns do not know, such as how the axis was found, are shown too.
-  const cli::JsonValue warned = cli::ParseJson(
+  const cli::Json warned = cli::Json::parse(
       R"({"file": "/work/photos/a b.jpg", "angle": -2.5, "shift": 3, "score_before": "x", "score_before": 30.00,
           "score_after": 12.50, "outputs": ["/work/out/a b.left.png", "/work/out/a b.right.png"], "error": null,
           "axis_from": "face", "face": {"x": 10, "y": 20}, "warning": "two faces; the larger is used",
@@ -73,21 +36,30 @@ TEST(SheetRow, ShowsTheRecordEscapedWithItsStateForSortingAndFiltering) {
   EXPECT_EQ(images, 2u) << "no picture for the right result, which has none";
 }
 
-TEST(Thumbnail, AveragesTheBlocksAndKeepsTheProportions) {
-  image::Surface picture(400, 200, image::RGB(0, 0, 0));
-  for (int y = 0; y < 200; ++y) {
-    for (int x = 0; x < 400; x += 2) picture.SetPixel(x, y, image::RGB(200, 100, 50));
+// A live run's record goes to the page as the report holds it: numbers as the
+// report writes them, the notes without the fields the row shows elsewhere,
+// and links that name files exactly, also where their names are not UTF-8.
+TEST(SheetRow, ShowsALiveRecordAsItsReportAndLinksExactNames) {
+  cli::Record r;
+  r.file = "/work/in/bad\xFF.jpg";
+  r.angle = 2;
+  r.shift = -5;
+  r.scoreBefore = 10.0;
+  r.scoreAfter = 3.0;
+  r.outputs = {"/work/out/bad\xFF.left.png", "/work/out/bad\xFF.right.png"};
+  r.face = cli::FaceRecord{177, 66, 95, 95, std::array<double, 4>{203.2, 100.8, 247, 103.5}, "haar"};
+  r.landmarkAngle = -3.6;
+  r.thumbLeft = "/work/t/1.left.jpg";
+  const std::string row = cli::SheetRow(cli::RecordJson(r), 0, "/work");
+  for (const char* part :
+       {"data-score=\"3.00\"", "data-gain=\"7.00\"", "<dd>2</dd>", "<dd>-5</dd>", "<dd>10.00</dd>",
+        "face</span> {box: [177, 66, 95, 95], eyes: [[203.2, 100.8], [247.0, 103.5]], detector: haar}",
+        "landmark_angle</span> -3.6", "<a href=\"in/bad%FF.jpg\">bad\xEF\xBF\xBD.jpg</a>",
+        "<a href=\"out/bad%FF.left.png\"><img"}) {
+    EXPECT_NE(row.find(part), std::string::npos) << part << "\n" << row;
   }
-  const image::Surface small = image::Thumbnail(picture, 100);
-  ASSERT_EQ(small.Width(), 100);
-  ASSERT_EQ(small.Height(), 50);
-  for (const auto& [x, y] : {std::pair{0, 0}, {57, 31}, {99, 49}}) {
-    EXPECT_EQ(small.GetPixel(x, y), image::RGB(100, 50, 25)) << x << "," << y;
-  }
-  EXPECT_EQ(image::Thumbnail(picture, 400), picture);
-  const image::Surface tall = image::Thumbnail(image::Surface(3, 5000), 160);
-  EXPECT_EQ(tall.Width(), 1);
-  EXPECT_EQ(tall.Height(), 160);
+  EXPECT_EQ(row.find("_bytes"), std::string::npos) << row;
+  EXPECT_EQ(row.find("\xFF"), std::string::npos) << "only valid UTF-8 on the page";
 }
 
 }  // namespace

@@ -24,11 +24,10 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import screen_model as sm  # noqa: E402
+from screen_model import MAIN_TITLE, MESSAGE_TITLE  # noqa: E402
 from x_session import (CheckFailed, EnvironmentProblem, Operator, Program, Screen, WindowManager,  # noqa: E402
-                       XServer, install_cleanup, wait_until)
+                       XServer, back_to_main, install_cleanup, still_for, wait_until, watch)
 
-MAIN_TITLE = "^Trel Vik$"
-MESSAGE_TITLE = "^Trelvik$"
 QUIET = 0.07          # s the screen stays the same to count as settled
 ANSWER_WITHIN = 3.0   # s
 RSS_GROWTH_LIMIT = 5 * 1024 * 1024
@@ -52,57 +51,33 @@ class RandomOperator:
 
     # -- observing
 
-    def raw(self):
-        return self.screen.grab_raw()
+    def shot(self):
+        return self.screen.grab()
 
-    def corner(self, data=None):
-        data = self.raw() if data is None else data
-        return sm.raw_px(data, self.screen.width, *MAIN_CORNER)
+    def corner(self, shot=None):
+        return (self.shot() if shot is None else shot).px(*MAIN_CORNER)
 
-    def main_showing(self, data=None):
-        return self.corner(data) == sm.MAIN_BACKGROUND
+    def main_showing(self, shot=None):
+        return self.corner(shot) == sm.MAIN_BACKGROUND
 
-    def demo_showing(self, data=None):
-        return self.corner(data) == sm.BUTTON_FACE
+    def demo_showing(self, shot=None):
+        return self.corner(shot) == sm.BUTTON_FACE
 
     def settle(self, limit=ANSWER_WITHIN, quiet=QUIET):
         """Waits until the screen has stayed the same for `quiet` s; fails when
         it keeps changing for `limit` s or the program is gone."""
-        started = time.monotonic()
-        last, since = None, started
-        while True:
-            if not self.program.running():
-                raise Failure(self.program.ended_message())
-            data = self.raw()
-            now = time.monotonic()
-            if data != last:
-                last, since = data, now
-            elif now - since >= quiet:
-                return data
-            if now - started > limit:
-                raise Failure(f"the screen did not settle within {limit:g} s")
-            time.sleep(0.01)
+        shot, problem = watch(self.screen, self.program, still_for(quiet), limit, interval=0.01)
+        if problem is not None:
+            raise Failure(f"the screen did not settle within {limit:g} s")
+        return shot
 
-    def panel_over_left(self, data):
-        x, y = sm.PANEL_OVER_LEFT.x + 20, sm.PANEL_OVER_LEFT.y + 30
-        return sm.raw_px(data, self.screen.width, x, y) == sm.BUTTON_FACE
+    def panel_over_left(self, shot):
+        return shot.px(sm.PANEL_OVER_LEFT.x + 20, sm.PANEL_OVER_LEFT.y + 30) == sm.BUTTON_FACE
 
-    def thumb(self, data, bar):
-        y = bar.y + bar.h // 2
-        xs = range(bar.x + bar.h * 3 // 5, bar.right - bar.h * 3 // 5)
-        colours = [sm.raw_px(data, self.screen.width, x, y) for x in xs]
-        groove = max(set(colours), key=colours.count)
-        runs, start = [], None
-        for i, c in enumerate(colours + [groove]):
-            if c != groove and start is None:
-                start = i
-            elif c == groove and start is not None:
-                runs.append((start, i))
-                start = None
-        if not runs:
-            return None
-        a, b = max(runs, key=lambda r: r[1] - r[0])
-        return xs.start + (a + b) // 2, y
+    def thumb(self, shot, bar):
+        """Where to grab a bar's thumb, or None when none is seen."""
+        span = sm.find_thumb(shot, bar)
+        return None if span is None else ((span[0] + span[1] + 1) // 2, bar.y + bar.h // 2)
 
     # -- actions; each returns a description
 
@@ -132,7 +107,7 @@ class RandomOperator:
         self.op.release()
         return f"drag {what} from {start} to {(x, y)}"
 
-    def act_main(self, data):
+    def act_main(self, shot):
         kind = self.rng.choices(
             ["bar click", "bar drag", "thumb drag", "button", "bg fill", "panel", "caption", "double-click",
              "placeholder", "to demo", "elsewhere"],
@@ -148,7 +123,7 @@ class RandomOperator:
             return f"click the {name} bar's {part} at {point}"
         if kind == "thumb drag":
             name = self.rng.choice(list(BARS))
-            grab = self.thumb(data, BARS[name]) or BARS[name].centre
+            grab = self.thumb(shot, BARS[name]) or BARS[name].centre
             return self.drag(grab, f"the {name} thumb")
         if kind == "button":
             name = self.rng.choice(list(BUTTONS))
@@ -164,7 +139,7 @@ class RandomOperator:
             self.op.click(*point)
             return f"click Pic1 or its panel at {point}"
         if kind == "caption":
-            panel = sm.PANEL_OVER_LEFT if self.panel_over_left(data) else sm.PANEL_OVER_RIGHT
+            panel = sm.PANEL_OVER_LEFT if self.panel_over_left(shot) else sm.PANEL_OVER_RIGHT
             point = (panel.x + self.rng.randint(40, panel.w - 40), panel.y + self.rng.randint(215, 250))
             self.op.click(*point)
             return f"click the panel's caption at {point}"
@@ -217,24 +192,21 @@ class RandomOperator:
         return f"{combo} on the demo window (does nothing)"
 
     def act(self):
-        data = self.raw()
-        if self.demo_showing(data):
+        shot = self.shot()
+        if self.demo_showing(shot):
             return self.act_demo()
-        return self.act_main(data)
+        return self.act_main(shot)
 
     # -- checks
 
     def back_to_main(self):
-        if not self.main_showing():
-            self.op.key("ctrl+F9")
-            if not wait_until(lambda: True if self.main_showing() else None, ANSWER_WITHIN, 0.01):
-                raise Failure("the main window did not come back for the check")
+        if not back_to_main(self.op, ANSWER_WITHIN):
+            raise Failure("the main window did not come back for the check")
         # Longer than a pump of a slideshow pass still finishing behind it.
         self.settle(limit=8, quiet=1.2)
 
     def symmetric_problem(self):
-        shot = self.screen.grab()
-        return sm.mirror_problem(sm.pic2(shot), None, None, "RIGHT"), shot
+        return sm.mirror_problem(sm.pic2(self.shot()), None, None, "RIGHT")
 
 
 def rss_bytes(pid):
@@ -270,7 +242,6 @@ def run(binary, seed, actions, artifacts):
         op.click(sm.BG_FILL.x + 8, sm.BG_FILL.centre[1])
         op.key("ctrl+F9")
         wait_until(lambda: True if operator.demo_showing() else None, ANSWER_WITHIN, 0.01)
-        op.key("ctrl+F9")
         operator.back_to_main()
         baseline = rss_bytes(program.proc.pid)
         print(f"seed {seed}; {actions} actions; resident memory at the start {baseline / 2**20:.1f} MiB", flush=True)
@@ -286,11 +257,9 @@ def run(binary, seed, actions, artifacts):
                 spent[operator.kind] = spent.get(operator.kind, 0.0) + time.monotonic() - t0
                 if i % 100 == 0:
                     operator.back_to_main()
-                    problem, shot = operator.symmetric_problem()
-                    if problem:
-                        path = os.path.join(artifacts, f"random-operator-seed{seed}-action{i}.png")
-                        shot.save_png(path)
-                        raise Failure(f"the final result is not mirror-symmetric: {problem} (screenshot {path})")
+                    problem = operator.symmetric_problem()
+                    if problem:  # the screenshot is saved below
+                        raise Failure(f"the final result is not mirror-symmetric: {problem}")
                     rate = i / (time.monotonic() - started)
                     print(f"  {i} actions, {rate:.1f} a second, resident memory "
                           f"{rss_bytes(program.proc.pid) / 2**20:.1f} MiB", flush=True)
@@ -339,7 +308,7 @@ def main():
     install_cleanup()
     try:
         took, grown = run(binary, args.seed, args.actions, args.artifacts)
-    except Failure as failure:
+    except (Failure, CheckFailed) as failure:
         print(f"FAIL: {failure}", flush=True)
         return 1
     except EnvironmentProblem as problem:

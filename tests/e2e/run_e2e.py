@@ -25,13 +25,9 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import screen_model as sm  # noqa: E402
-from screen_model import first_difference, pic1, pic2  # noqa: E402
+from screen_model import DEMO_TITLE, MAIN_TITLE, MESSAGE_TITLE, first_difference, pic1, pic2  # noqa: E402
 from x_session import (CheckFailed, EnvironmentProblem, Operator, Program, Screen, WindowManager,  # noqa: E402
-                       XServer, install_cleanup, wait_until)
-
-MAIN_TITLE = "^Trel Vik$"
-MESSAGE_TITLE = "^Trelvik$"
-DEMO_TITLE = "^Trelvik - Demo$"
+                       XServer, back_to_main, install_cleanup, still_for, wait_until, watch)
 
 # The area holding both picture boxes and the cover panel.
 PICTURES = sm.Rect(sm.PIC1_BOX.x, sm.PIC1_BOX.y, sm.PIC2_BOX.right - sm.PIC1_BOX.x, sm.PIC1_BOX.h)
@@ -57,14 +53,12 @@ class Session:
         self.artifacts = artifacts
         self.program = Program(binary, xserver.display, os.path.join(artifacts, f"{name}-program-output.txt"))
         self.case = name
-        self.last_shot = None
         self.startup = None  # screenshot of the settled startup state
 
     # -- observing
 
     def shot(self):
-        self.last_shot = self.screen.grab()
-        return self.last_shot
+        return self.screen.grab()
 
     def ensure_running(self):
         if not self.program.running():
@@ -79,17 +73,11 @@ class Session:
     def wait_screen(self, problem_of, timeout, what):
         """Takes screenshots until problem_of(shot) returns None; returns that
         shot. After `timeout` s fails with the last problem seen."""
-        deadline = time.monotonic() + timeout
-        while True:
-            self.ensure_running()
-            shot = self.shot()
-            problem = problem_of(shot)
-            if problem is None:
-                return shot
-            if time.monotonic() >= deadline:
-                path = self.save(shot, what)
-                raise CheckFailed(f"{what}: {problem} (still so after {timeout:g} s; screenshot {path})")
-            time.sleep(0.02)
+        shot, problem = watch(self.screen, self.program, problem_of, timeout)
+        if problem is not None:
+            path = self.save(shot, what)
+            raise CheckFailed(f"{what}: {problem} (still so after {timeout:g} s; screenshot {path})")
+        return shot
 
     def main_window_visible(self):
         return bool(self.op.visible_windows(MAIN_TITLE))
@@ -122,16 +110,7 @@ class Session:
 
     def settled(self, what, timeout=5, quiet=0.25):
         """Waits until the pictures have stayed the same for `quiet` s."""
-        last = {"pictures": None, "since": 0.0}
-
-        def problem(s):
-            now = pictures(s)
-            if now != last["pictures"]:
-                last["pictures"], last["since"] = now, time.monotonic()
-            if time.monotonic() - last["since"] >= quiet:
-                return None
-            return "the pictures are still changing"
-        return self.wait_screen(problem, timeout, what)
+        return self.wait_screen(still_for(quiet, pictures), timeout, what)
 
     def changed_from(self, before, what, timeout=3):
         ref = pic1(before)
@@ -148,11 +127,7 @@ class Session:
         if not self.program.running():
             return
         self.op.release()
-        if self.op.visible_windows(MESSAGE_TITLE):
-            self.op.key("Return")
-        if not self.main_window_visible():
-            self.op.key("ctrl+F9")
-            wait_until(lambda: True if self.main_window_visible() else None, 3)
+        back_to_main(self.op)
         if self.startup is None:
             return
         shot = self.shot()
@@ -197,23 +172,12 @@ def uncovered_problem(image, columns):
 
 
 def find_thumb(shot, bar):
-    """Left and right screen x of a scroll bar's thumb: the longest run along
-    the bar's middle row that differs from the groove's colour."""
-    y = bar.y + bar.h // 2
-    xs = range(bar.x + bar.h * 3 // 5, bar.right - bar.h * 3 // 5)
-    colours = [shot.px(x, y) for x in xs]
-    groove = max(set(colours), key=colours.count)
-    best, start = None, None
-    for i, c in enumerate(colours + [groove]):
-        if c != groove and start is None:
-            start = i
-        elif c == groove and start is not None:
-            if best is None or i - start > best[1] - best[0]:
-                best = (start, i)
-            start = None
-    if best is None or best[1] - best[0] < 5:
-        raise CheckFailed(f"no scroll-bar thumb found on row {y} between x {xs.start} and {xs.stop - 1}")
-    return xs.start + best[0], xs.start + best[1] - 1
+    """Left and right screen x of a scroll bar's thumb."""
+    thumb = sm.find_thumb(shot, bar)
+    if thumb is None:
+        y = bar.y + bar.h // 2
+        raise CheckFailed(f"no scroll-bar thumb found on row {y} between x {bar.x} and {bar.right - 1}")
+    return thumb
 
 
 # ---------------------------------------------------------------------------
@@ -450,7 +414,7 @@ def message_face(s, geometry, combo):
         face = shot.crop(x, y, w, h)
         if face != last["face"]:
             last["face"], last["since"] = face, time.monotonic()
-        colours = {face.rgb[i:i + 3] for i in range(0, len(face.rgb), 3 * 7)}
+        colours = {face.data[i:i + 4] for i in range(0, len(face.data), 4 * 7)}
         if len(colours) < 3:
             return f"the message box at {geometry} shows no text"
         return None if time.monotonic() - last["since"] >= 0.1 else "the message box is still being drawn"
@@ -507,16 +471,6 @@ def demo_showing_problem(s):
     return problem
 
 
-def classify_demo(box):
-    if box is None:
-        return None
-    for i, size in enumerate(sm.DEMO_PICTURES):
-        want = sm.demo_box(size)
-        if abs(box.w - want.w) <= 1 and abs(box.h - want.h) <= 1:
-            return i
-    return None
-
-
 def case_demo(s):
     s.startup = s.wait_screen(lambda shot: sm.mirror_problem(pic2(shot), None, pic1(shot), "RIGHT"), 10,
                               "startup: Pic2 the right half of Pic1 mirrored")
@@ -538,16 +492,15 @@ def case_demo(s):
     # Watch the slideshow: one run of screenshots per picture shown.
     runs = []  # [index, first time, last time]
     odd = []
-    w, h = s.screen.width, s.screen.height
     deadline = time.monotonic() + 9
     while time.monotonic() < deadline:
         s.ensure_running()
         t0 = time.monotonic()
-        data = s.screen.grab_raw()
+        shot = s.screen.grab()
         t = (t0 + time.monotonic()) / 2
-        index = demo_index(data, w, h)
+        index = demo_index(shot)
         if index is None:
-            box = sm.raw_bounding_box(data, w, h, sm.BUTTON_FACE)
+            box = sm.bounding_box(shot, sm.BUTTON_FACE)
             odd.append((t, box))
             # A frame caught mid-repaint passes; the same odd sight for a
             # quarter of a second does not.
@@ -561,7 +514,7 @@ def case_demo(s):
         if runs and runs[-1][0] == index:
             runs[-1][2] = t
             continue
-        box = sm.raw_bounding_box(data, w, h, sm.BUTTON_FACE)
+        box = sm.bounding_box(shot, sm.BUTTON_FACE)
         margins = (box.x, sm.SCREEN_W - box.right, box.y, sm.SCREEN_H - (box.y + box.h))
         if abs(margins[0] - margins[1]) > 1 or abs(margins[2] - margins[3]) > 1:
             path = s.save(s.shot(), f"demo-picture-{index}")
@@ -599,8 +552,8 @@ def case_demo(s):
     return f"intervals {', '.join(f'{v:.2f}' for v in intervals)} s; back after {took:.2f} s"
 
 
-def demo_index(data, width, height):
-    extent = sm.centred_extent(data, width, height, sm.BUTTON_FACE)
+def demo_index(shot):
+    extent = sm.centred_extent(shot, sm.BUTTON_FACE)
     if extent is None:
         return None
     for i, size in enumerate(sm.DEMO_PICTURES):
@@ -626,17 +579,16 @@ def case_demo_timing(s):
                   5, "after ticking BG Fill")
     s.settled("before Ctrl+F9", quiet=0.3)
     area = (PICTURES.x, PICTURES.y, PICTURES.w, PICTURES.h)
-    before = bytes(s.screen.grab_raw(*area))
-    w, h = s.screen.width, s.screen.height
+    before = s.screen.grab(*area)
 
     s.op.key("ctrl+F9")
     pressed = time.monotonic()
     changes = []  # (index, seconds after the key)
     while time.monotonic() - pressed < 6.5 and len([c for c in changes if c[0] == 0]) < 2:
         s.ensure_running()
-        data = s.screen.grab_raw()
+        shot = s.screen.grab()
         t = time.monotonic() - pressed
-        index = demo_index(data, w, h)
+        index = demo_index(shot)
         if index is not None and (not changes or changes[-1][0] != index):
             changes.append((index, t))
     # The window may flash its look from before the slideshow's first step
@@ -664,7 +616,7 @@ def case_demo_timing(s):
     took = None
     while time.monotonic() - pressed < 3:
         s.ensure_running()
-        if bytes(s.screen.grab_raw(*area)) == before:
+        if s.screen.grab(*area) == before:
             took = time.monotonic() - pressed
             break
     if took is None or took > 1.3:
@@ -860,8 +812,7 @@ def case_layout(s):
     deadline = time.monotonic() + 8
     while len(seen) < 5 and time.monotonic() < deadline:
         s.ensure_running()
-        data = s.screen.grab_raw()
-        box = sm.raw_bounding_box(data, W, H, sm.BUTTON_FACE)
+        box = sm.bounding_box(s.screen.grab(), sm.BUTTON_FACE)
         if box is None:
             continue
         for i, size in enumerate(sm.DEMO_PICTURES):

@@ -1,7 +1,7 @@
 """What the operator should see: where things are on a 1024x768 screen at 96 dpi,
 and the picture rules the checks compare the screen against.
 
-Everything here works on plain RGB screenshots (`Image`); nothing talks to X.
+Everything here works on screenshots (`Image`); nothing talks to X.
 """
 
 import math
@@ -16,48 +16,72 @@ MAIN_BACKGROUND = (168, 196, 160)
 # The demo window and the cover panel are both painted in the button-face grey.
 BUTTON_FACE = (212, 208, 200)
 
+# The titles of the program's windows, as regular expressions for the window
+# list.
+MAIN_TITLE = "^Trel Vik$"
+DEMO_TITLE = "^Trelvik - Demo$"
+MESSAGE_TITLE = "^Trelvik$"
+
+
+def encode(colour):
+    """A colour (red, green, blue) as a screenshot stores it."""
+    red, green, blue = colour
+    return bytes((blue, green, red, 0))
+
+
+def decode(pixel):
+    """The colour (red, green, blue) of a pixel's 4 stored bytes."""
+    return (pixel[2], pixel[1], pixel[0])
+
 
 class Image:
-    """An RGB picture, rows top to bottom, 3 bytes a pixel."""
+    """A screenshot or a part of one, in the X server's own layout so that no
+    frame is converted: rows top to bottom, 4 bytes a pixel (blue, green, red,
+    then a pad byte kept 0). Colours come and go as (red, green, blue)."""
 
-    __slots__ = ("width", "height", "rgb")
+    __slots__ = ("width", "height", "data")
 
-    def __init__(self, width, height, rgb):
-        if len(rgb) != width * height * 3:
-            raise ValueError(f"{width}x{height} picture needs {width * height * 3} bytes, got {len(rgb)}")
+    def __init__(self, width, height, data):
+        if len(data) != width * height * 4:
+            raise ValueError(f"{width}x{height} picture needs {width * height * 4} bytes, got {len(data)}")
         self.width = width
         self.height = height
-        self.rgb = bytes(rgb)
+        self.data = bytes(data)
 
     def px(self, x, y):
-        i = (y * self.width + x) * 3
-        return tuple(self.rgb[i:i + 3])
+        i = (y * self.width + x) * 4
+        return decode(self.data[i:i + 3])
 
     def row(self, y, x0=0, x1=None):
-        """Pixels x0..x1-1 of row y as bytes."""
+        """Pixels x0..x1-1 of row y as stored bytes."""
         x1 = self.width if x1 is None else x1
-        base = y * self.width * 3
-        return self.rgb[base + x0 * 3:base + x1 * 3]
+        base = y * self.width * 4
+        return self.data[base + x0 * 4:base + x1 * 4]
 
     def column(self, x, y0=0, y1=None):
-        """Pixels y0..y1-1 of column x as bytes."""
+        """Pixels y0..y1-1 of column x as stored bytes."""
         y1 = self.height if y1 is None else y1
-        stride = self.width * 3
-        rgb = self.rgb
-        return b"".join(rgb[y * stride + x * 3:y * stride + x * 3 + 3] for y in range(y0, y1))
+        stride = self.width * 4
+        data = self.data
+        return b"".join(data[y * stride + x * 4:y * stride + x * 4 + 4] for y in range(y0, y1))
 
     def crop(self, x, y, width, height):
         return Image(width, height, b"".join(self.row(yy, x, x + width) for yy in range(y, y + height)))
 
     def __eq__(self, other):
-        return isinstance(other, Image) and (self.width, self.height, self.rgb) == (other.width, other.height,
-                                                                                 other.rgb)
+        return isinstance(other, Image) and (self.width, self.height, self.data) == (other.width, other.height,
+                                                                                  other.data)
 
     def __hash__(self):
-        return hash((self.width, self.height, self.rgb))
+        return hash((self.width, self.height, self.data))
 
     def save_png(self, path):
-        raw = b"".join(b"\x00" + self.row(y) for y in range(self.height))
+        rgb = bytearray(self.width * self.height * 3)
+        rgb[0::3] = self.data[2::4]
+        rgb[1::3] = self.data[1::4]
+        rgb[2::3] = self.data[0::4]
+        stride = self.width * 3
+        raw = b"".join(b"\x00" + rgb[y * stride:(y + 1) * stride] for y in range(self.height))
 
         def chunk(kind, data):
             return (struct.pack(">I", len(data)) + kind + data +
@@ -106,6 +130,11 @@ def edge(twips):
     return math.floor(twips / 15 + 0.5)
 
 
+def f32(value):
+    """`value` rounded to single precision, as the program keeps it."""
+    return struct.unpack("f", struct.pack("f", value))[0]
+
+
 class Rect:
     def __init__(self, x, y, w, h):
         self.x, self.y, self.w, self.h = x, y, w, h
@@ -123,22 +152,67 @@ class Rect:
     def right(self):
         return self.x + self.w  # first column past the rectangle
 
+    def __eq__(self, other):
+        return isinstance(other, Rect) and (self.x, self.y, self.w, self.h) == (other.x, other.y, other.w, other.h)
+
     def __repr__(self):
         return f"({self.x},{self.y}) {self.w}x{self.h}"
 
 
 PIC_W, PIC_H = 371, 468
 PIC_BORDER = 2
-PIC1_BOX = Rect.from_twips(1370, 1843.2, 5625, 7080)
-PIC2_BOX = Rect.from_twips(8365, 1843.2, 5625, 7080)
-# Inner drawing areas: the source photo's size, inside the sunken border.
-PIC1 = Rect(PIC1_BOX.x + PIC_BORDER, PIC1_BOX.y + PIC_BORDER, PIC_W, PIC_H)
-PIC2 = Rect(PIC2_BOX.x + PIC_BORDER, PIC2_BOX.y + PIC_BORDER, PIC_W, PIC_H)
 
-# The cover panel is half as wide as Pic1 (2812.5 twips) and stands at Pic1's
-# left edge while the right half is in use, at 4182 while the left half is.
-PANEL_OVER_LEFT = Rect.from_twips(1370, 1843.2, 2812.5, 7080)
-PANEL_OVER_RIGHT = Rect.from_twips(4182, 1843.2, 2812.5, 7080)
+
+class Layout:
+    """Where the main window's boxes, panel and frame and the demo pictures
+    land on a screen of `width` x `height` pixels, from the load's formulas:
+    each value worked out in double precision and kept in single precision,
+    as the window keeps its positions (Python's round() is nearest with ties
+    to even, as the program rounds)."""
+
+    PIC_W_TWIPS = 5625.0
+    PIC_H_TWIPS = 7080.0
+    FRAME_W, FRAME_H = 7335.0, 1530.0
+
+    def __init__(self, width, height):
+        self.width, self.height = width, height
+        w, h = f32(width * 15.0), f32(height * 15.0)
+        self.pic1_left = f32((w - self.PIC_W_TWIPS - self.PIC_W_TWIPS) / 3)
+        self.pic2_left = f32(self.pic1_left + self.pic1_left + self.PIC_W_TWIPS)
+        self.pic_top = f32(h * 0.16)
+        self.frame_left = f32((self.PIC_W_TWIPS - self.FRAME_W) / 2 + self.pic1_left)
+        self.frame_top = f32(h * 0.83)
+        self.panel_right_target = round(self.PIC_W_TWIPS / 2 + self.pic1_left)
+        self.pic1_box = Rect.from_twips(self.pic1_left, self.pic_top, self.PIC_W_TWIPS, self.PIC_H_TWIPS)
+        self.pic2_box = Rect.from_twips(self.pic2_left, self.pic_top, self.PIC_W_TWIPS, self.PIC_H_TWIPS)
+        # Inner drawing areas: the source photo's size, inside the sunken border.
+        self.pic1 = Rect(self.pic1_box.x + PIC_BORDER, self.pic1_box.y + PIC_BORDER, PIC_W, PIC_H)
+        self.pic2 = Rect(self.pic2_box.x + PIC_BORDER, self.pic2_box.y + PIC_BORDER, PIC_W, PIC_H)
+        # The cover panel is half as wide as Pic1. It stands at Pic1's left,
+        # made whole, after the load, while the right half is in use; at
+        # Pic1.Left + Pic1.Width / 2, made whole, while the left half is.
+        self.panel_over_left = Rect.from_twips(round(self.pic1_left), self.pic_top, self.PIC_W_TWIPS / 2,
+                                               self.PIC_H_TWIPS)
+        self.panel_over_right = Rect.from_twips(self.panel_right_target, self.pic_top, self.PIC_W_TWIPS / 2,
+                                                self.PIC_H_TWIPS)
+        self.frame = Rect.from_twips(self.frame_left, self.frame_top, self.FRAME_W, self.FRAME_H)
+
+    def demo_box(self, size):
+        """Screen rectangle of a demo picture centred in twips, clipped to the screen."""
+        w, h = size
+        left = f32((self.width * 15.0 - w * 15.0) / 2)
+        top = f32((self.height * 15.0 - h * 15.0) / 2)
+        r = Rect.from_twips(left, top, w * 15, h * 15)
+        x0, y0 = max(r.x, 0), max(r.y, 0)
+        x1, y1 = min(r.right, self.width), min(r.y + r.h, self.height)
+        return Rect(x0, y0, x1 - x0, y1 - y0)
+
+
+# The 1024 x 768 screen most cases run on.
+AT_1024 = Layout(SCREEN_W, SCREEN_H)
+PIC1_BOX, PIC2_BOX = AT_1024.pic1_box, AT_1024.pic2_box
+PIC1, PIC2 = AT_1024.pic1, AT_1024.pic2
+PANEL_OVER_LEFT, PANEL_OVER_RIGHT = AT_1024.panel_over_left, AT_1024.panel_over_right
 # Pic1 columns the panel leaves free in each state (its border included in
 # what it hides).
 PIC1_FREE_RIGHT_MODE = range(PANEL_OVER_LEFT.right - PIC1.x, PIC_W)
@@ -148,7 +222,7 @@ PIC1_FREE_LEFT_MODE = range(0, PANEL_OVER_RIGHT.x - PIC1.x)
 PANEL_OVER_LEFT_CLICK = (PANEL_OVER_LEFT.centre[0], PANEL_OVER_LEFT.y + 40)
 PANEL_OVER_RIGHT_CLICK = (PANEL_OVER_RIGHT.centre[0], PANEL_OVER_RIGHT.y + 40)
 
-FRAME = Rect.from_twips(515, 9561.6, 7335, 1530)
+FRAME = AT_1024.frame
 _in_frame = (FRAME.x, FRAME.y)
 SLIDE_BAR = Rect.from_twips(1200, 360, 2790, 375, _in_frame)
 ROTATE_BAR = Rect.from_twips(1200, 840, 2790, 375, _in_frame)
@@ -168,20 +242,16 @@ def pic2(shot):
 # ---------------------------------------------------------------------------
 # The turned and shifted photo in Pic1.
 
-def _single(value):
-    return struct.unpack("f", struct.pack("f", value))[0]
-
-
 def photo_corners(angle, slide):
     """Upper-left, upper-right and lower-left corner of the drawn photo in Pic1
     pixels. Single-precision values where the drawing keeps them, everything
     else in double precision; Python's round() is nearest with ties to even."""
-    half_w = _single(PIC_W / 2.0)
-    half_h = _single(PIC_H / 2.0)
-    rad = _single((angle / _single(180.0)) * _single(3.14159))
+    half_w = f32(PIC_W / 2.0)
+    half_h = f32(PIC_H / 2.0)
+    rad = f32((angle / f32(180.0)) * f32(3.14159))
     ux = round(math.cos(rad) * half_w)
     uy = round(math.sin(rad) * half_w)
-    turned = rad + _single(1.570795)
+    turned = rad + f32(1.570795)
     vx = round(math.cos(turned) * half_h)
     vy = round(math.sin(turned) * half_h)
     upper_left = (round(half_w + slide - ux - vx), round(half_h - uy - vy))
@@ -291,19 +361,19 @@ def mirror_problem(result, photo_left, photo_right, side):
         return None if source is None else source.column(x, *inner)
 
     def describe(x, got, want, what):
-        for i in range(0, len(got), 3):
-            if got[i:i + 3] != want[i:i + 3]:
-                y = rows[i // 3]
+        for i in range(0, len(got), 4):
+            if got[i:i + 4] != want[i:i + 4]:
+                y = rows[i // 4]
                 return (f"Pic2 column {x} {what}: first at Pic2 ({x},{y}) = screen ({x + PIC2.x},{y + PIC2.y}): "
-                        f"expected {tuple(want[i:i + 3])}, seen {tuple(got[i:i + 3])}")
+                        f"expected {decode(want[i:i + 4])}, seen {decode(got[i:i + 4])}")
         return f"Pic2 column {x} {what}"
 
-    white_row = bytes(WHITE) * PIC_W
+    white_row = encode(WHITE) * PIC_W
     if result.row(0) != white_row:
         x = next(x for x in range(PIC_W) if result.px(x, 0) != WHITE)
         return f"row 0 of Pic2 should stay white; Pic2 ({x},0) = screen ({x + PIC2.x},{PIC2.y}) is {result.px(x, 0)}"
     column0 = result.column(0)
-    if column0 != bytes(WHITE) * height:
+    if column0 != encode(WHITE) * height:
         y = next(y for y in range(height) if result.px(0, y) != WHITE)
         return f"column 0 of Pic2 should be white; Pic2 (0,{y}) = screen ({PIC2.x},{y + PIC2.y}) is {result.px(0, y)}"
 
@@ -329,11 +399,11 @@ def mirror_problem(result, photo_left, photo_right, side):
 
 
 def white_count(image, rows=range(1, PIC_H)):
-    white = bytes(WHITE)
+    white = encode(WHITE)
     count = 0
     for y in rows:
         row = image.row(y)
-        count += sum(1 for i in range(0, len(row), 3) if row[i:i + 3] == white)
+        count += sum(1 for i in range(0, len(row), 4) if row[i:i + 4] == white)
     return count
 
 
@@ -349,8 +419,8 @@ def filled(result):
     centre_end = round(half)
     rows = []
     for y in range(PIC_H):
-        px = [result.row(y)[i:i + 3] for i in range(0, w * 3, 3)]
-        white = bytes(WHITE)
+        px = [result.row(y)[i:i + 4] for i in range(0, w * 4, 4)]
+        white = encode(WHITE)
 
         def put(k, colour):
             for c in (k, w - k):
@@ -387,112 +457,19 @@ DEMO_PICTURES = [(480, 640), (975, 1200), (217, 240), (662, 772), (354, 423)]
 
 
 def demo_box(size):
-    """Screen rectangle of a demo picture centred in twips, clipped to the screen."""
-    w, h = size
-    left = (SCREEN_W * 15 - w * 15) / 2
-    top = (SCREEN_H * 15 - h * 15) / 2
-    r = Rect.from_twips(left, top, w * 15, h * 15)
-    x0, y0 = max(r.x, 0), max(r.y, 0)
-    x1, y1 = min(r.right, SCREEN_W), min(r.y + r.h, SCREEN_H)
-    return Rect(x0, y0, x1 - x0, y1 - y0)
+    """Screen rectangle of a demo picture on the 1024 x 768 screen."""
+    return AT_1024.demo_box(size)
 
 
 def bounding_box(shot, background):
     """Smallest rectangle holding every pixel that differs from `background`,
-    or None when the whole screen is background."""
+    or None when the whole screenshot is background."""
     width = shot.width
-    blank = bytes(background) * width
+    blank = encode(background) * width
     top = bottom = None
     left, right = width, -1
     for y in range(shot.height):
         row = shot.row(y)
-        if row == blank:
-            continue
-        if top is None:
-            top = y
-        bottom = y
-        # Longest blank prefix and suffix, by bisection on whole pixels.
-        lo, hi = 0, width
-        while lo < hi:
-            mid = (lo + hi + 1) // 2
-            if row[:mid * 3] == blank[:mid * 3]:
-                lo = mid
-            else:
-                hi = mid - 1
-        left = min(left, lo)
-        lo, hi = 0, width
-        while lo < hi:
-            mid = (lo + hi) // 2
-            if row[mid * 3:] == blank[mid * 3:]:
-                hi = mid
-            else:
-                lo = mid + 1
-        right = max(right, lo - 1)
-    if top is None:
-        return None
-    return Rect(left, top, right - left + 1, bottom - top + 1)
-
-
-# ---------------------------------------------------------------------------
-# The main window's layout at any screen size, from the load's formulas: each
-# value worked out in double precision and kept in single precision, as the
-# window keeps its positions.
-
-def _f32(value):
-    return struct.unpack("f", struct.pack("f", value))[0]
-
-
-def round_half_even(value):
-    return round(value)  # Python rounds ties to even
-
-
-class Layout:
-    """Where the main window's boxes, panel and frame and the demo pictures
-    land on a screen of `width` x `height` pixels."""
-
-    PIC_W_TWIPS = 5625.0
-    PIC_H_TWIPS = 7080.0
-    FRAME_W, FRAME_H = 7335.0, 1530.0
-
-    def __init__(self, width, height):
-        self.width, self.height = width, height
-        w, h = _f32(width * 15.0), _f32(height * 15.0)
-        self.pic1_left = _f32((w - self.PIC_W_TWIPS - self.PIC_W_TWIPS) / 3)
-        self.pic2_left = _f32(self.pic1_left + self.pic1_left + self.PIC_W_TWIPS)
-        self.pic_top = _f32(h * 0.16)
-        self.frame_left = _f32((self.PIC_W_TWIPS - self.FRAME_W) / 2 + self.pic1_left)
-        self.frame_top = _f32(h * 0.83)
-        self.panel_right_target = round_half_even(self.PIC_W_TWIPS / 2 + self.pic1_left)
-        self.pic1_box = Rect.from_twips(self.pic1_left, self.pic_top, self.PIC_W_TWIPS, self.PIC_H_TWIPS)
-        self.pic2_box = Rect.from_twips(self.pic2_left, self.pic_top, self.PIC_W_TWIPS, self.PIC_H_TWIPS)
-        self.pic1 = Rect(self.pic1_box.x + PIC_BORDER, self.pic1_box.y + PIC_BORDER, PIC_W, PIC_H)
-        self.pic2 = Rect(self.pic2_box.x + PIC_BORDER, self.pic2_box.y + PIC_BORDER, PIC_W, PIC_H)
-        # The panel stands at Pic1's left, made whole, after the load.
-        self.panel_over_left = Rect.from_twips(round_half_even(self.pic1_left), self.pic_top, self.PIC_W_TWIPS / 2,
-                                               self.PIC_H_TWIPS)
-        self.panel_over_right = Rect.from_twips(self.panel_right_target, self.pic_top, self.PIC_W_TWIPS / 2,
-                                                self.PIC_H_TWIPS)
-        self.frame = Rect.from_twips(self.frame_left, self.frame_top, self.FRAME_W, self.FRAME_H)
-
-    def demo_box(self, size):
-        """Screen rectangle of a demo picture centred in twips, clipped to the screen."""
-        w, h = size
-        left = _f32((self.width * 15.0 - w * 15.0) / 2)
-        top = _f32((self.height * 15.0 - h * 15.0) / 2)
-        r = Rect.from_twips(left, top, w * 15, h * 15)
-        x0, y0 = max(r.x, 0), max(r.y, 0)
-        x1, y1 = min(r.right, self.width), min(r.y + r.h, self.height)
-        return Rect(x0, y0, x1 - x0, y1 - y0)
-
-
-def raw_bounding_box(data, width, height, background):
-    """bounding_box() on a raw screenshot (4 bytes a pixel, B G R 0)."""
-    blank = bytes((background[2], background[1], background[0], 0)) * width
-    stride = width * 4
-    top = bottom = None
-    left, right = width, -1
-    for y in range(height):
-        row = data[y * stride:(y + 1) * stride]
         if row == blank:
             continue
         if top is None:
@@ -520,21 +497,39 @@ def raw_bounding_box(data, width, height, background):
     return Rect(left, top, right - left + 1, bottom - top + 1)
 
 
-def centred_extent(data, width, height, background):
+def centred_extent(shot, background):
     """Width and height of what differs from `background` along the middle
-    row and the middle column of a raw screenshot: the size of a picture
-    centred on the screen, cheaply."""
-    bg = bytes((background[2], background[1], background[0]))
-    stride = width * 4
-    y = height // 2
-    xs = [x for x in range(width) if data[y * stride + x * 4:y * stride + x * 4 + 3] != bg]
-    x = width // 2
-    ys = [yy for yy in range(height) if data[yy * stride + x * 4:yy * stride + x * 4 + 3] != bg]
+    row and the middle column: the size of a picture centred on the screen,
+    cheaply."""
+    bg = encode(background)
+    row = shot.row(shot.height // 2)
+    xs = [x for x in range(shot.width) if row[x * 4:x * 4 + 4] != bg]
+    column = shot.column(shot.width // 2)
+    ys = [y for y in range(shot.height) if column[y * 4:y * 4 + 4] != bg]
     if not xs or not ys:
         return None
     return (xs[-1] - xs[0] + 1, ys[-1] - ys[0] + 1)
 
 
-def raw_px(data, width, x, y):
-    i = (y * width + x) * 4
-    return (data[i + 2], data[i + 1], data[i])
+# ---------------------------------------------------------------------------
+# The scroll bars.
+
+def find_thumb(shot, bar):
+    """Left and right screen x of a scroll bar's thumb: the longest run along
+    the bar's middle row that differs from the groove's colour (the commonest
+    one), at least 5 pixels long; None when there is none."""
+    y = bar.y + bar.h // 2
+    xs = range(bar.x + bar.h * 3 // 5, bar.right - bar.h * 3 // 5)
+    colours = [shot.px(x, y) for x in xs]
+    groove = max(set(colours), key=colours.count)
+    best, start = None, None
+    for i, c in enumerate(colours + [groove]):
+        if c != groove and start is None:
+            start = i
+        elif c == groove and start is not None:
+            if best is None or i - start > best[1] - best[0]:
+                best = (start, i)
+            start = None
+    if best is None or best[1] - best[0] < 5:
+        return None
+    return xs.start + best[0], xs.start + best[1] - 1

@@ -1,5 +1,12 @@
 """A private X server, the program under test on it, the operator's mouse and
-keyboard (xdotool) and screenshots.
+keyboard (XTEST; xdotool for the window list) and screenshots, and the waits
+the suites share: for a screen to show something, for it to settle, for the
+main window to be back.
+
+The X11 requests are written out on a plain socket rather than made through
+python3-xlib: its GetImage reply is parsed in Python and took about six times
+as long for a full frame (52 ms against 9 ms on a busy machine), too slow to
+time a slideshow or to watch a screen settle.
 
 Every process started here is registered and ended by its pid: from the
 caller's finally blocks, at interpreter exit and on SIGTERM/SIGINT/SIGHUP.
@@ -18,7 +25,7 @@ import subprocess
 import tempfile
 import time
 
-from screen_model import Image
+from screen_model import MAIN_TITLE, MESSAGE_TITLE, Image
 
 
 class CheckFailed(Exception):
@@ -92,6 +99,47 @@ def wait_until(probe, timeout, interval=0.02):
         if time.monotonic() >= deadline:
             return None
         time.sleep(interval)
+
+
+def watch(screen, program, problem_of, timeout, interval=0.02):
+    """Takes screenshots until problem_of(shot) returns None and returns
+    (shot, None); after `timeout` s returns the last shot and its problem.
+    Fails at once when the program has ended."""
+    deadline = time.monotonic() + timeout
+    while True:
+        if not program.running():
+            raise CheckFailed(program.ended_message())
+        shot = screen.grab()
+        problem = problem_of(shot)
+        if problem is None or time.monotonic() >= deadline:
+            return shot, problem
+        time.sleep(interval)
+
+
+def still_for(quiet, part=None):
+    """A problem_of for watch(): None once the screenshot, or part(shot), has
+    stayed the same for `quiet` s."""
+    last = {"seen": None, "since": 0.0}
+
+    def problem(shot):
+        seen = shot if part is None else part(shot)
+        now = time.monotonic()
+        if seen != last["seen"]:
+            last["seen"], last["since"] = seen, now
+        return None if now - last["since"] >= quiet else "the screen is still changing"
+    return problem
+
+
+def back_to_main(op, timeout=3.0):
+    """Brings the main window back from wherever the operator left the
+    program: an open message box closed with Return, the demo window left with
+    Ctrl+F9. True once the main window is visible."""
+    if op.visible_windows(MESSAGE_TITLE):
+        op.key("Return")
+    if op.visible_windows(MAIN_TITLE):
+        return True
+    op.key("ctrl+F9")
+    return wait_until(lambda: True if op.visible_windows(MAIN_TITLE) else None, timeout) is not None
 
 
 # ---------------------------------------------------------------------------
@@ -203,8 +251,8 @@ class Screen(_Connection):
 
     BAND = 96
 
-    def grab_raw(self, x=0, y=0, w=None, h=None):
-        """The pixels as the server keeps them, 4 bytes a pixel (B, G, R, then 0)."""
+    def grab(self, x=0, y=0, w=None, h=None):
+        """The screen, or the given part of it, as the server keeps it."""
         w = self.width - x if w is None else w
         h = self.height - y if h is None else h
         bands = range(y, y + h, self.BAND)
@@ -218,15 +266,7 @@ class Screen(_Connection):
             start = (top - y) * w * 4
             self._read_into(view[start:start + n])
         data[3::4] = bytes(w * h)  # the pad byte is the server's business
-        return data
-
-    def grab(self):
-        data = self.grab_raw()
-        rgb = bytearray(self.width * self.height * 3)
-        rgb[0::3] = data[2::4]
-        rgb[1::3] = data[1::4]
-        rgb[2::3] = data[0::4]
-        return Image(self.width, self.height, rgb)
+        return Image(w, h, data)
 
 
 class Input(_Connection):

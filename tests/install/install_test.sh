@@ -62,7 +62,7 @@ check_installed() {
   # face, wherever the program was installed.
   cp "$source_dir/tests/cli/data/astronaut.png" "$work/portrait.png"
   if "$bin/trelvik-cli" --auto --report "$work/r.json" -o "$work/out" "$work/portrait.png" 2>"$work/auto.err"; then
-    grep -q '"axis_from": "face"' "$work/r.json" || fail "$what: --auto did not use the portrait's face: $(cat "$work/auto.err")"
+    grep -q '"axis_from":"face"' "$work/r.json" || fail "$what: --auto did not use the portrait's face: $(cat "$work/auto.err")"
   else
     fail "$what: trelvik-cli --auto on a portrait failed: $(cat "$work/auto.err")"
   fi

@@ -1,6 +1,7 @@
 #include "tests/support/oracle.h"
 
 #include "image/core/numeric.h"
+#include "image/core/plg_blt.h"
 #include "image/core/rotate.h"
 #include "image/core/units.h"
 
@@ -34,14 +35,14 @@ std::int32_t PixelsFromHiMetric(std::int32_t hiMetric) {
   return RoundToInt32(ToSingle(static_cast<double>(single) * 1440.0 / 2540.0 / 15.0));
 }
 
-void MirrorHalfLiteral(Gdi& gdi, HDC pic1, HDC pic2, std::int32_t picWidth, std::int32_t picHeight,
+void MirrorHalfLiteral(const Surface& pic1, Surface& pic2, std::int32_t picWidth, std::int32_t picHeight,
                        const std::string& side) {
   const std::int32_t m = RoundToInt32(picWidth / 2.0);
   const std::string copy = side;
   auto column = [&](std::int32_t x, std::int32_t y) {
-    const COLORREF colour = gdi.GetPixel(pic1, x, y);
-    gdi.SetPixel(pic2, x, y, colour);
-    gdi.SetPixel(pic2, CheckedSub(picWidth, x), y, colour);
+    const COLORREF colour = pic1.GetPixel(x, y);
+    pic2.SetPixel(x, y, colour);
+    pic2.SetPixel(CheckedSub(picWidth, x), y, colour);
   };
   if (copy == "LEFT") {
     ForTo(1, picHeight, [&](std::int32_t y) { ForTo(1, m, [&](std::int32_t x) { column(x, y); }); });
@@ -50,7 +51,7 @@ void MirrorHalfLiteral(Gdi& gdi, HDC pic1, HDC pic2, std::int32_t picWidth, std:
   }
 }
 
-void FillBackgroundLiteral(Gdi& gdi, HDC pic2, std::int32_t picWidth, std::int32_t picHeight) {
+void FillBackgroundLiteral(Surface& pic2, std::int32_t picWidth, std::int32_t picHeight) {
   const double half = picWidth / 2.0;
   COLORREF colour = 0;
   ForTo(0, picHeight, [&](std::int32_t y) {
@@ -58,62 +59,47 @@ void FillBackgroundLiteral(Gdi& gdi, HDC pic2, std::int32_t picWidth, std::int32
     bool found = false;
     while (x <= half && !found) {
       x = CheckedAdd(x, 1);
-      colour = gdi.GetPixel(pic2, x, y);
+      colour = pic2.GetPixel(x, y);
       if (colour != kWhite) found = true;
     }
     ForTo(1, x, [&](std::int32_t k) {
-      gdi.SetPixel(pic2, k, y, colour);
-      gdi.SetPixel(pic2, CheckedSub(picWidth, k), y, colour);
+      pic2.SetPixel(k, y, colour);
+      pic2.SetPixel(CheckedSub(picWidth, k), y, colour);
     });
 
     x = RoundToInt32(half + 1.0);
     found = false;
     while (x >= 0 && !found) {
       x = CheckedSub(x, 1);
-      colour = gdi.GetPixel(pic2, x, y);
+      colour = pic2.GetPixel(x, y);
       if (colour != kWhite) found = true;
     }
     ForTo(CheckedAdd(x, 1), RoundToInt32(half), [&](std::int32_t k) {
-      gdi.SetPixel(pic2, k, y, colour);
-      gdi.SetPixel(pic2, CheckedSub(picWidth, k), y, colour);
+      pic2.SetPixel(k, y, colour);
+      pic2.SetPixel(CheckedSub(picWidth, k), y, colour);
     });
   });
 }
 
-BOOL RotatePictureLiteral(Gdi& gdi, HDC dest, std::int32_t xOffset, std::int32_t yOffset, float angle, Surface* picture,
-                          PictureSize& size) {
-  BOOL result = 0;
-  if (picture == nullptr) return 0;
+bool RotatePictureLiteral(Surface& dest, std::int32_t xOffset, std::int32_t yOffset, float angle,
+                          const Surface* picture, PictureSize& size) {
+  if (picture == nullptr) return false;
   size = PictureSizeOf(*picture);
   const RotationPoints points = PointsFor(size, xOffset, yOffset, angle);
-  const HDC memory = gdi.CreateCompatibleDC(0);
-  const HBITMAP bitmap = gdi.CreateBitmap(*picture);
-  const HBITMAP previous = gdi.SelectObject(memory, bitmap);
-  if (previous == 0) {
-    gdi.DeleteDC(memory);
-    gdi.Release(bitmap);
-    return 0;
-  }
-  result = gdi.PlgBlt(dest, &points[2], memory, 0, 0, size.width, size.height, 0, 0, 0);
-  gdi.SelectObject(memory, previous);
-  gdi.DeleteDC(memory);
-  gdi.Release(bitmap);
-  return result;
+  return BlitParallelogram(dest, points.corners, *picture, 0, 0, size.width, size.height);
 }
 
-BOOL RenderUpdateLiteral(Surface* photo, Surface& pic1, Surface& pic2, const UpdateInputs& inputs, PictureSize& size) {
-  Gdi gdi;
-  const HDC dc1 = gdi.CreateSurfaceDC(pic1);
-  const HDC dc2 = gdi.CreateSurfaceDC(pic2);
+bool RenderUpdateLiteral(const Surface* photo, Surface& pic1, Surface& pic2, const UpdateInputs& inputs,
+                         PictureSize& size) {
   pic1.Fill(kWhite);
-  const BOOL drawn = RotatePictureLiteral(gdi, dc1, inputs.slide, 0, inputs.angle, photo, size);
+  const bool drawn = RotatePictureLiteral(pic1, inputs.slide, 0, inputs.angle, photo, size);
   pic2.Fill(kWhite);
-  MirrorHalfLiteral(gdi, dc1, dc2, size.width, size.height, inputs.side);
-  if (inputs.fill) FillBackgroundLiteral(gdi, dc2, size.width, size.height);
+  MirrorHalfLiteral(pic1, pic2, size.width, size.height, inputs.side);
+  if (inputs.fill) FillBackgroundLiteral(pic2, size.width, size.height);
   return drawn;
 }
 
-BOOL RenderUpdateFast(const Surface* photo, Surface& pic1, Surface& pic2, const UpdateInputs& inputs,
+bool RenderUpdateFast(const Surface* photo, Surface& pic1, Surface& pic2, const UpdateInputs& inputs,
                       PictureSize& size) {
   PhotoInMemory stages(photo);
   const UpdateSettings settings{inputs.angle, inputs.slide, SideNamed(inputs.side), inputs.fill};

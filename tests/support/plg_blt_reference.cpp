@@ -24,21 +24,21 @@ Wide Floor(Fraction f) {
 
 }  // namespace
 
-bool PlgBltReference(Surface& dest, const POINT points[3], const Surface& source, int xSrc, int ySrc, int width,
-                     int height) {
+bool BlitParallelogramReference(Surface& dest, const Parallelogram& to, const Surface& source, int xSrc, int ySrc,
+                                int width, int height) {
   if (width <= 0 || height <= 0) return false;
-  const Wide x0 = points[0].x, y0 = points[0].y;
-  const Wide ax = Wide{points[1].x} - x0, ay = Wide{points[1].y} - y0;
-  const Wide bx = Wide{points[2].x} - x0, by = Wide{points[2].y} - y0;
+  const Wide x0 = to.upperLeft.x, y0 = to.upperLeft.y;
+  const Wide ax = Wide{to.upperRight.x} - x0, ay = Wide{to.upperRight.y} - y0;
+  const Wide bx = Wide{to.lowerLeft.x} - x0, by = Wide{to.lowerLeft.y} - y0;
   const Wide det = ax * by - ay * bx;
   if (det == 0) return true;
   const Surface snapshot = source;
   for (int dy = 0; dy < dest.Height(); ++dy) {
     for (int dx = 0; dx < dest.Width(); ++dx) {
-      // The centre (dx + 1/2, dy + 1/2) less points[0], in halves.
+      // The centre (dx + 1/2, dy + 1/2) less the upper-left corner, in halves.
       const Wide ex = 2 * Wide{dx} + 1 - 2 * x0;
       const Wide ey = 2 * Wide{dy} + 1 - 2 * y0;
-      // centre - points[0] = u * A + v * B, by Cramer's rule.
+      // centre - upperLeft = u * A + v * B, by Cramer's rule.
       const Fraction u = MakeFraction(ex * by - ey * bx, 2 * det);
       const Fraction v = MakeFraction(ax * ey - ay * ex, 2 * det);
       if (!InUnitInterval(u) || !InUnitInterval(v)) continue;

@@ -6,12 +6,12 @@
 #include <functional>
 #include <string>
 
-#include "image/core/gdi.h"
 #include "image/core/update_pipeline.h"
 #include "ui/toolkit/check_box.h"
 #include "ui/toolkit/command_button.h"
 #include "ui/toolkit/form.h"
 #include "ui/toolkit/frame.h"
+#include "ui/toolkit/gdi.h"
 #include "ui/toolkit/hscroll_bar.h"
 #include "ui/toolkit/label.h"
 #include "ui/toolkit/picture_box.h"
@@ -70,9 +70,9 @@ class FrmMain : public toolkit::Form, private image::UpdateStages {
 
   // Update cycle.
   void UpdateAll();
-  image::BOOL DrawModifiedPhoto(image::Surface& pic1, const image::UpdateSettings& settings,
-                                image::PictureSize& size) override;
-  std::int32_t RotatePicture(image::HDC destination, std::int32_t xOffset, std::int32_t yOffset, float angle,
+  bool DrawModifiedPhoto(image::Surface& pic1, const image::UpdateSettings& settings,
+                         image::PictureSize& size) override;
+  std::int32_t RotatePicture(toolkit::HDC destination, std::int32_t xOffset, std::int32_t yOffset, float angle,
                              const toolkit::StdPicture* picture);
   void ClearResult(image::Surface& pic2) override;
   void ResultFilled() override;

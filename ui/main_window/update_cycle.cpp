@@ -33,19 +33,19 @@ void FrmMain::UpdateAll() {
 }
 
 // Pic1's surface is drawn through its context, so `pic1` itself is not needed.
-image::BOOL FrmMain::DrawModifiedPhoto(image::Surface& /*pic1*/, const image::UpdateSettings& settings,
-                                       image::PictureSize& size) {
+bool FrmMain::DrawModifiedPhoto(image::Surface& /*pic1*/, const image::UpdateSettings& settings,
+                                image::PictureSize& size) {
   Pic1.SetAutoRedraw(true);
   Pic1.Cls();
-  const image::HDC dc = Pic1.hDC();
+  const toolkit::HDC dc = Pic1.hDC();
   const std::shared_ptr<toolkit::StdPicture> picture = Pic0.Picture();
-  const image::BOOL drawn = RotatePicture(dc, settings.shift, 0, settings.angleDegrees, picture.get());
+  const toolkit::BOOL drawn = RotatePicture(dc, settings.shift, 0, settings.angleDegrees, picture.get());
   size = {lngPicWidth, lngPicHeight};
   Pic1.Refresh();
-  return drawn;
+  return drawn != 0;
 }
 
-std::int32_t FrmMain::RotatePicture(image::HDC destination, std::int32_t xOffset, std::int32_t yOffset, float angle,
+std::int32_t FrmMain::RotatePicture(toolkit::HDC destination, std::int32_t xOffset, std::int32_t yOffset, float angle,
                                     const toolkit::StdPicture* picture) {
   std::int32_t result = 0;
   if (picture == nullptr) return 0;
@@ -56,11 +56,15 @@ std::int32_t FrmMain::RotatePicture(image::HDC destination, std::int32_t xOffset
   lngPicHeight = image::RoundToInt32(
       ScaleY(static_cast<float>(picture->Height()), toolkit::ScaleMode::HiMetric, toolkit::ScaleMode::Pixels));
   // Before the memory context exists, so that an overflow leaves none behind.
-  const image::RotationPoints points = image::TurnCorners({lngPicWidth, lngPicHeight}, xOffset, yOffset, angle);
+  const image::RotationPoints turned = image::TurnCorners({lngPicWidth, lngPicHeight}, xOffset, yOffset, angle);
+  // The point array: u, v, then the upper-left, upper-right and lower-left
+  // corners, which are the blit's three points.
+  const toolkit::POINT points[5] = {turned.u, turned.v, turned.corners.upperLeft, turned.corners.upperRight,
+                                    turned.corners.lowerLeft};
 
-  image::Gdi& gdi = Gdi();
-  const image::HDC memoryDC = gdi.CreateCompatibleDC(0);
-  const image::HBITMAP previous = gdi.SelectObject(memoryDC, picture->Handle());
+  toolkit::Gdi& gdi = Gdi();
+  const toolkit::HDC memoryDC = gdi.CreateCompatibleDC(0);
+  const toolkit::HBITMAP previous = gdi.SelectObject(memoryDC, picture->Handle());
   if (previous == 0) {
     gdi.DeleteDC(memoryDC);
     return 0;

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "image/core/colorref.h"
-#include "image/core/gdi.h"
 #include "ui/toolkit/bytes.h"
 #include "ui/toolkit/container.h"
 #include "ui/toolkit/control.h"
+#include "ui/toolkit/gdi.h"
 #include "ui/toolkit/services.h"
 #include "ui/toolkit/std_picture.h"
 #include "ui/toolkit/twips.h"
@@ -49,8 +49,8 @@ class Form : public Container, public TwipGeometry {
 
   // The window's drawing handles: the contexts of its picture boxes, the
   // bitmaps of its pictures and the memory contexts drawn through.
-  image::Gdi& Gdi() { return *gdi_; }
-  const std::shared_ptr<image::Gdi>& SharedGdi() const { return gdi_; }
+  toolkit::Gdi& Gdi() { return *gdi_; }
+  const std::shared_ptr<toolkit::Gdi>& SharedGdi() const { return gdi_; }
   // Decodes a JPEG into a picture of this window (taking it from the
   // pictures decoded ahead when it is one of them); a picture that does not
   // decode is a run-time error.
@@ -110,7 +110,7 @@ class Form : public Container, public TwipGeometry {
   std::string caption_;
   image::COLORREF backColor_;
   // Shared with the pictures, which release their bitmaps into it.
-  std::shared_ptr<image::Gdi> gdi_ = std::make_shared<image::Gdi>();
+  std::shared_ptr<toolkit::Gdi> gdi_ = std::make_shared<toolkit::Gdi>();
   std::unique_ptr<QWidget> window_;
   std::vector<Control*> controls_;
   std::chrono::steady_clock::time_point lastMove_{};

@@ -150,7 +150,7 @@ void PictureBox::Cls() {
 
 void PictureBox::Refresh() { Widget()->repaint(); }
 
-image::HDC PictureBox::hDC() {
+HDC PictureBox::hDC() {
   if (dc_ == 0) {
     gdi_ = OwnerForm().SharedGdi();
     dc_ = gdi_->CreateSurfaceDC(Surface());

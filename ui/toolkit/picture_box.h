@@ -7,10 +7,10 @@
 #include <memory>
 
 #include "image/core/colorref.h"
-#include "image/core/gdi.h"
 #include "image/core/surface.h"
 #include "ui/toolkit/container.h"
 #include "ui/toolkit/control.h"
+#include "ui/toolkit/gdi.h"
 #include "ui/toolkit/std_picture.h"
 #include "ui/toolkit/twips.h"
 
@@ -47,7 +47,7 @@ class PictureBox : public Control, public Container {
   // Paints the box from its surface now.
   void Refresh();
   // The context of the persistent surface; the same surface on every read.
-  image::HDC hDC();
+  HDC hDC();
 
   image::Surface& Surface() {
     EnsureSurface();
@@ -80,8 +80,8 @@ class PictureBox : public Control, public Container {
   std::shared_ptr<StdPicture> picture_;
   mutable image::Surface surface_;
   mutable bool surfaceStale_ = false;
-  std::shared_ptr<image::Gdi> gdi_;  // the window's, once the context is made
-  image::HDC dc_ = 0;
+  std::shared_ptr<Gdi> gdi_;  // the window's, once the context is made
+  HDC dc_ = 0;
 };
 
 }  // namespace toolkit

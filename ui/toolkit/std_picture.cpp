@@ -7,7 +7,7 @@
 
 namespace toolkit {
 
-std::shared_ptr<StdPicture> StdPicture::FromJpeg(Bytes bytes, std::shared_ptr<image::Gdi> gdi) {
+std::shared_ptr<StdPicture> StdPicture::FromJpeg(Bytes bytes, std::shared_ptr<Gdi> gdi) {
   try {
     if (std::optional<image::Surface> ahead = App().TakeDecodedAhead(bytes)) {
       return std::make_shared<StdPicture>(std::move(*ahead), std::move(gdi));
@@ -18,7 +18,7 @@ std::shared_ptr<StdPicture> StdPicture::FromJpeg(Bytes bytes, std::shared_ptr<im
   }
 }
 
-StdPicture::StdPicture(image::Surface pixels, std::shared_ptr<image::Gdi> gdi)
+StdPicture::StdPicture(image::Surface pixels, std::shared_ptr<Gdi> gdi)
     : gdi_(std::move(gdi)),
       pixels_(std::make_unique<image::Surface>(std::move(pixels))),
       widthHiMetric_(image::PixelsToHiMetric(pixels_->Width())),

@@ -2,15 +2,16 @@
 // give records or a JsonError, and every record a page row, never a crash.
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <string_view>
+#include <vector>
 
-#include "cli/json_value.h"
+#include "cli/json_report.h"
 #include "cli/sheet.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   try {
-    const std::vector<cli::JsonValue> records =
-        cli::ReportRecords(std::string(reinterpret_cast<const char*>(data), size));
+    const std::vector<cli::Json> records =
+        cli::ReportRecords(std::string_view(reinterpret_cast<const char*>(data), size));
     for (std::size_t i = 0; i < records.size(); ++i) cli::SheetRow(records[i], i, "/pages");
   } catch (const cli::JsonError&) {
   }

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 #include <string>
 
+#include "image/analysis/axis_geometry.h"
 #include "image/analysis/axis_search.h"
 #include "image/analysis/symmetry_score.h"
 #include "tests/support/files.h"
@@ -41,9 +41,9 @@ TEST_P(TurnedOnPurpose, FoundValuesUndoTheTurnAndShift) {
   const std::optional<image::Axis> axis = image::FindAxis(turned);
   ASSERT_TRUE(axis.has_value());
   // Turning back about the centre carries the shifted axis to s cos(a).
-  const double trueShift = -c.shift * std::cos(c.angle * std::numbers::pi / 180.0);
-  EXPECT_NEAR(axis->angle, -c.angle, 1.0);
-  EXPECT_NEAR(axis->shift, trueShift, 2.0);
+  const image::AxisValues undoing = image::AxisUndoing(c.angle, c.shift);
+  EXPECT_NEAR(axis->angle, undoing.angle, 1.0);
+  EXPECT_NEAR(axis->shift, undoing.shift, 2.0);
 
   const double before = image::MirrorDifference(turned);
   const double after = image::MirrorDifference(image::testing::Update(turned, {axis->angle, axis->shift}).modified);

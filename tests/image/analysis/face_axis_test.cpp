@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 #include <string>
 
+#include "image/analysis/axis_geometry.h"
 #include "image/analysis/axis_search.h"
 #include "image/analysis/face_axis.h"
 #include "image/analysis/faces.h"
@@ -13,8 +13,6 @@
 #include "tests/support/update.h"
 
 namespace {
-
-double Radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
 
 // The photo turned and shifted as the programs draw it.
 image::Surface Drawn(const image::Surface& photo, float angle, std::int32_t shift) {
@@ -39,9 +37,7 @@ const Annotated kPortraits[] = {
 
 // Where the drawing with (angle, shift) puts a photo point.
 image::PointF Drawn(const image::Surface& photo, double angle, int shift, image::PointF p) {
-  const double a = Radians(angle), cx = photo.Width() / 2.0, cy = photo.Height() / 2.0;
-  return {cx + shift + std::cos(a) * (p.x - cx) - std::sin(a) * (p.y - cy),
-          cy + std::sin(a) * (p.x - cx) + std::cos(a) * (p.y - cy)};
+  return image::AxisGeometry(photo.Width(), photo.Height(), angle).Drawn(shift, p);
 }
 
 // After drawing with the axis found, the eye line is level within 3 degrees
@@ -49,7 +45,7 @@ image::PointF Drawn(const image::Surface& photo, double angle, int shift, image:
 void ExpectAxisOnFace(const image::Surface& photo, const image::Axis& axis, const image::Eyes& eyes) {
   const image::PointF l = Drawn(photo, axis.angle, axis.shift, eyes.left);
   const image::PointF r = Drawn(photo, axis.angle, axis.shift, eyes.right);
-  EXPECT_NEAR(std::atan2(r.y - l.y, r.x - l.x) * 180 / std::numbers::pi, 0.0, 3.0);
+  EXPECT_NEAR(image::LevellingAngle(l, r), 0.0, 3.0);
   const double middle = (l.x + r.x) / 2, axisColumn = (photo.Width() + 1) / 2.0;
   EXPECT_NEAR(middle, axisColumn, eyes.Distance() / 10) << "angle " << axis.angle << " shift " << axis.shift;
 }
@@ -108,8 +104,9 @@ TEST(FaceAxis, CarriesTheFramesAxisBackToTheWholePhoto) {
     face.box = {static_cast<int>(onAxis.x) - 50, static_cast<int>(onAxis.y) - 40, 100, 100};
     const std::optional<image::FaceAxis> found = image::FindFaceAxis(turned, face);
     ASSERT_TRUE(found.has_value());
-    EXPECT_NEAR(found->axis.angle, -m.angle, 1.0);
-    EXPECT_NEAR(found->axis.shift, -m.shift * std::cos(Radians(m.angle)), 2.0);
+    const image::AxisValues undoing = image::AxisUndoing(m.angle, m.shift);
+    EXPECT_NEAR(found->axis.angle, undoing.angle, 1.0);
+    EXPECT_NEAR(found->axis.shift, undoing.shift, 2.0);
   }
 }
 
@@ -137,8 +134,9 @@ TEST(WholePhotoAxis, RecoversTurnsAndShiftsOfSymmetricScenes) {
     range.region = image::ScoreRegion::WholeWidth;
     const std::optional<image::Axis> axis = image::FindAxis(turned, range);
     ASSERT_TRUE(axis.has_value());
-    EXPECT_NEAR(axis->angle, -c.angle, 1.0);
-    EXPECT_NEAR(axis->shift, -c.shift * std::cos(Radians(c.angle)), 2.0);
+    const image::AxisValues undoing = image::AxisUndoing(c.angle, c.shift);
+    EXPECT_NEAR(axis->angle, undoing.angle, 1.0);
+    EXPECT_NEAR(axis->shift, undoing.shift, 2.0);
   }
 }
 

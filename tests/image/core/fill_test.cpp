@@ -30,8 +30,7 @@ Surface FillBoth(const Surface& start, std::int32_t w, std::int32_t h) {
   Surface fast = start;
   FillBackground(fast, w, h);
   Surface literal = start;
-  Gdi gdi;
-  oracle::FillBackgroundLiteral(gdi, gdi.CreateSurfaceDC(literal), w, h);
+  oracle::FillBackgroundLiteral(literal, w, h);
   EXPECT_EQ(DescribeMismatch(literal, fast), "") << "fast against literal";
   return fast;
 }
@@ -187,8 +186,7 @@ TEST_F(BuiltInSizeFill, NearWhiteStopsBothScans) {
 // the edge scan passes it and stops at column 1.
 TEST_F(BuiltInSizeFill, RightModeColumnZeroReadsWhite) {
   Surface pic1 = testing::CoordinatePhoto(kW, kH);
-  Gdi gdi;
-  oracle::MirrorHalfLiteral(gdi, gdi.CreateSurfaceDC(pic1), gdi.CreateSurfaceDC(pic2), kW, kH, "RIGHT");
+  oracle::MirrorHalfLiteral(pic1, pic2, kW, kH, "RIGHT");
   for (int y = 1; y < kH; ++y) ASSERT_EQ(pic2.GetPixel(0, y), kWhite) << "row " << y;
   const Surface mirrored = pic2;
   const Surface filled = FillBoth(pic2, kW, kH);

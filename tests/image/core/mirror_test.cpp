@@ -20,11 +20,11 @@ using testing::CoordinateColour;
 using testing::CoordinatePhoto;
 using testing::DescribeMismatch;
 
-// Runs the literal mirror through handles on a white copy of `start`.
-Surface MirrorLiteral(Surface& photo, const Surface& start, std::int32_t w, std::int32_t h, const std::string& side) {
+// Runs the literal mirror on a copy of `start`.
+Surface MirrorLiteral(const Surface& photo, const Surface& start, std::int32_t w, std::int32_t h,
+                      const std::string& side) {
   Surface result = start;
-  Gdi gdi;
-  oracle::MirrorHalfLiteral(gdi, gdi.CreateSurfaceDC(photo), gdi.CreateSurfaceDC(result), w, h, side);
+  oracle::MirrorHalfLiteral(photo, result, w, h, side);
   return result;
 }
 

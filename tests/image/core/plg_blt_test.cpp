@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <limits>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -54,7 +56,7 @@ struct ExactCase {
   const char* name;
   int srcWidth, srcHeight;  // coordinate photo
   int destWidth, destHeight;
-  POINT points[3];
+  Parallelogram to;
   int xSrc, ySrc, width, height;
   ExpectedMap map;
 };
@@ -314,24 +316,24 @@ std::vector<ExactCase> ExactCases() {
   };
 }
 
-TEST(PlgBlt, ExactPictures) {
+TEST(BlitParallelogram, ExactPictures) {
   for (const ExactCase& c : ExactCases()) {
     SCOPED_TRACE(c.name);
     const Surface source = CoordinatePhoto(c.srcWidth, c.srcHeight);
     Surface dest = Backdrop(c.destWidth, c.destHeight);
-    EXPECT_TRUE(PlgBltSurface(dest, c.points, source, c.xSrc, c.ySrc, c.width, c.height));
+    EXPECT_TRUE(BlitParallelogram(dest, c.to, source, c.xSrc, c.ySrc, c.width, c.height));
     const Surface expected = Expected(c.destWidth, c.destHeight, c.map);
     EXPECT_EQ(DescribeMismatch(expected, dest), "");
 
     Surface reference = Backdrop(c.destWidth, c.destHeight);
-    testing::PlgBltReference(reference, c.points, source, c.xSrc, c.ySrc, c.width, c.height);
+    testing::BlitParallelogramReference(reference, c.to, source, c.xSrc, c.ySrc, c.width, c.height);
     EXPECT_EQ(DescribeMismatch(expected, reference), "") << "in the reference";
   }
 }
 
 // A 2 x 2 source turned 45 degrees: pixel centres on the upper-left and
 // upper-right edges are inside, those on the lower edges are not.
-TEST(PlgBlt, DiamondEdgesAreHalfOpen) {
+TEST(BlitParallelogram, DiamondEdgesAreHalfOpen) {
   Surface source(2, 2);
   const COLORREF a = RGB(1, 0, 0), b = RGB(2, 0, 0), c = RGB(3, 0, 0), d = RGB(4, 0, 0);
   source.SetPixel(0, 0, a);
@@ -349,8 +351,8 @@ TEST(PlgBlt, DiamondEdgesAreHalfOpen) {
       "........",
   };
   Surface dest(8, 8);
-  const POINT points[3] = {{4, 0}, {8, 4}, {0, 4}};
-  ASSERT_TRUE(PlgBltSurface(dest, points, source, 0, 0, 2, 2));
+  const Parallelogram to{{4, 0}, {8, 4}, {0, 4}};
+  ASSERT_TRUE(BlitParallelogram(dest, to, source, 0, 0, 2, 2));
   for (int y = 0; y < 8; ++y) {
     std::string row;
     for (int x = 0; x < 8; ++x) {
@@ -361,11 +363,11 @@ TEST(PlgBlt, DiamondEdgesAreHalfOpen) {
   }
 }
 
-TEST(PlgBlt, StretchPutsCornersWherePointsSay) {
+TEST(BlitParallelogram, StretchPutsCornersWherePointsSay) {
   const Surface source = CoordinatePhoto(5, 4);
   Surface dest(40, 30);
-  const POINT points[3] = {{3, 2}, {33, 8}, {7, 26}};  // a sheared parallelogram
-  ASSERT_TRUE(PlgBltSurface(dest, points, source, 0, 0, 5, 4));
+  const Parallelogram to{{3, 2}, {33, 8}, {7, 26}};  // a sheared parallelogram
+  ASSERT_TRUE(BlitParallelogram(dest, to, source, 0, 0, 5, 4));
   // The pixels just inside each corner take the source's corner pixels.
   EXPECT_EQ(dest.GetPixel(3, 2), CoordinateColour(0, 0));
   EXPECT_EQ(dest.GetPixel(32, 8), CoordinateColour(4, 0));
@@ -379,19 +381,19 @@ TEST(PlgBlt, StretchPutsCornersWherePointsSay) {
   EXPECT_EQ(dest.GetPixel(3, 1), kWhite);
 }
 
-TEST(PlgBlt, RejectsEmptySourceRectangles) {
+TEST(BlitParallelogram, RejectsEmptySourceRectangles) {
   const Surface source = CoordinatePhoto(3, 3);
   Surface dest = Backdrop(4, 4);
-  const POINT points[3] = {{0, 0}, {3, 0}, {0, 3}};
-  EXPECT_FALSE(PlgBltSurface(dest, points, source, 0, 0, 0, 3));
-  EXPECT_FALSE(PlgBltSurface(dest, points, source, 0, 0, 3, -1));
+  const Parallelogram to{{0, 0}, {3, 0}, {0, 3}};
+  EXPECT_FALSE(BlitParallelogram(dest, to, source, 0, 0, 0, 3));
+  EXPECT_FALSE(BlitParallelogram(dest, to, source, 0, 0, 3, -1));
   EXPECT_EQ(DescribeMismatch(Backdrop(4, 4), dest), "");
 }
 
-TEST(PlgBlt, OntoItselfReadsThePictureBeforeTheBlit) {
+TEST(BlitParallelogram, OntoItselfReadsThePictureBeforeTheBlit) {
   Surface pic = CoordinatePhoto(6, 4);
-  const POINT mirror[3] = {{6, 0}, {0, 0}, {6, 4}};
-  ASSERT_TRUE(PlgBltSurface(pic, mirror, pic, 0, 0, 6, 4));
+  const Parallelogram mirror{{6, 0}, {0, 0}, {6, 4}};
+  ASSERT_TRUE(BlitParallelogram(pic, mirror, pic, 0, 0, 6, 4));
   Surface expected(6, 4);
   for (int y = 0; y < 4; ++y) {
     for (int x = 0; x < 6; ++x) expected.SetPixel(x, y, CoordinateColour(5 - x, y));
@@ -399,10 +401,37 @@ TEST(PlgBlt, OntoItselfReadsThePictureBeforeTheBlit) {
   EXPECT_EQ(DescribeMismatch(expected, pic), "");
 }
 
+// Parallelograms so large that their exact map leaves the fixed-point walk's
+// error bound: a source pixel then covers a long run of destination pixels,
+// seen only on a wide surface. The slope of the upper edge makes the source
+// row change along a row too. Inside and reaching out of the source.
+TEST(BlitParallelogram, WideSurfacesTakeTheExactWalk) {
+  const Parallelogram to{{-1000, -(1 << 26)}, {11000, -(1 << 26) + (1 << 25)}, {-1000, 1 << 26}};
+  const Surface source = CoordinatePhoto(40, 40);
+  struct Case {
+    const char* what;
+    int xSrc, ySrc, width, height;
+  };
+  for (const Case c : {Case{"inside", 0, 0, 40, 40}, Case{"reaching out", -2, 2, 40, 40}}) {
+    SCOPED_TRACE(c.what);
+    Surface actual = Backdrop(3000, 3), expected = actual;
+    ASSERT_TRUE(testing::BlitParallelogramReference(expected, to, source, c.xSrc, c.ySrc, c.width, c.height));
+    ASSERT_TRUE(BlitParallelogram(actual, to, source, c.xSrc, c.ySrc, c.width, c.height));
+    EXPECT_EQ(DescribeMismatch(expected, actual), "");
+    // Guards the case: a row crosses several source columns and rows.
+    std::set<COLORREF> taken;
+    for (int x = 0; x < 3000; ++x) taken.insert(actual.GetPixel(x, 1));
+    EXPECT_GE(taken.size(), 8u);
+  }
+}
+
 // Random parallelograms against the per-pixel reference.
 
+// The three corners, for drawing each at random.
+std::array<Point*, 3> Corners(Parallelogram& to) { return {&to.upperLeft, &to.upperRight, &to.lowerLeft}; }
+
 struct RandomCase {
-  POINT points[3];
+  Parallelogram to;
   int destWidth, destHeight;
   int srcWidth, srcHeight;
   int xSrc, ySrc, width, height;
@@ -410,10 +439,10 @@ struct RandomCase {
 
 std::string Describe(const RandomCase& c) {
   std::ostringstream out;
-  out << "points (" << c.points[0].x << ", " << c.points[0].y << ") (" << c.points[1].x << ", " << c.points[1].y
-      << ") (" << c.points[2].x << ", " << c.points[2].y << "), dest " << c.destWidth << "x" << c.destHeight
-      << ", source " << c.srcWidth << "x" << c.srcHeight << ", rect " << c.xSrc << "," << c.ySrc << " " << c.width
-      << "x" << c.height;
+  out << "corners (" << c.to.upperLeft.x << ", " << c.to.upperLeft.y << ") (" << c.to.upperRight.x << ", "
+      << c.to.upperRight.y << ") (" << c.to.lowerLeft.x << ", " << c.to.lowerLeft.y << "), dest " << c.destWidth << "x"
+      << c.destHeight << ", source " << c.srcWidth << "x" << c.srcHeight << ", rect " << c.xSrc << "," << c.ySrc << " "
+      << c.width << "x" << c.height;
   return out.str();
 }
 
@@ -451,14 +480,14 @@ class RandomParallelograms : public ::testing::Test {
   // Corners near the surface, in any orientation, mirrored or not.
   RandomCase Near() {
     RandomCase c = Sizes();
-    for (POINT& p : c.points) p = {Uniform(-12, 36), Uniform(-12, 36)};
+    for (Point* p : Corners(c.to)) *p = {Uniform(-12, 36), Uniform(-12, 36)};
     return c;
   }
 
   // Coordinates anywhere in the 32-bit range.
   RandomCase Huge() {
     RandomCase c = Sizes();
-    for (POINT& p : c.points) p = {AnyInt32(), AnyInt32()};
+    for (Point* p : Corners(c.to)) *p = {AnyInt32(), AnyInt32()};
     return c;
   }
 
@@ -485,23 +514,24 @@ class RandomParallelograms : public ::testing::Test {
                             static_cast<std::int64_t>(v * static_cast<double>(bx));
     const std::int64_t y0 = qy - static_cast<std::int64_t>(u * static_cast<double>(ay)) -
                             static_cast<std::int64_t>(v * static_cast<double>(by));
-    c.points[0] = {Clamp(x0), Clamp(y0)};
-    c.points[1] = {Clamp(x0 + ax), Clamp(y0 + ay)};
-    c.points[2] = {Clamp(x0 + bx), Clamp(y0 + by)};
+    c.to.upperLeft = {Clamp(x0), Clamp(y0)};
+    c.to.upperRight = {Clamp(x0 + ax), Clamp(y0 + ay)};
+    c.to.lowerLeft = {Clamp(x0 + bx), Clamp(y0 + by)};
     return c;
   }
 
   // Thin slivers and parallelograms with a side of length 0 or 1.
   RandomCase Thin() {
     RandomCase c = Near();
-    const POINT p0 = c.points[0];
+    const Point p0 = c.to.upperLeft;
+    const Point p1 = c.to.upperRight;
     const int k = Uniform(-3, 3);
     switch (Uniform(0, 2)) {
       case 0:  // collinear
-        c.points[2] = {p0.x + k * (c.points[1].x - p0.x), p0.y + k * (c.points[1].y - p0.y)};
+        c.to.lowerLeft = {p0.x + k * (p1.x - p0.x), p0.y + k * (p1.y - p0.y)};
         break;
-      case 1: c.points[2] = {p0.x + Uniform(-1, 1), p0.y + Uniform(-1, 1)}; break;
-      default: c.points[1] = {p0.x + 1, p0.y + Uniform(-1, 1)}; break;
+      case 1: c.to.lowerLeft = {p0.x + Uniform(-1, 1), p0.y + Uniform(-1, 1)}; break;
+      default: c.to.upperRight = {p0.x + 1, p0.y + Uniform(-1, 1)}; break;
     }
     return c;
   }
@@ -511,7 +541,7 @@ class RandomParallelograms : public ::testing::Test {
     RandomCase c = Sizes();
     const int bits = Uniform(12, 30);
     const int range = (1 << bits) - 1;
-    for (POINT& p : c.points) p = {Uniform(-range, range), Uniform(-range, range)};
+    for (Point* p : Corners(c.to)) *p = {Uniform(-range, range), Uniform(-range, range)};
     c.srcWidth = c.width = Uniform(1, 40);
     c.srcHeight = c.height = Uniform(1, 40);
     c.xSrc = c.ySrc = 0;
@@ -523,8 +553,9 @@ class RandomParallelograms : public ::testing::Test {
     const Surface source = testing::NoisePhoto(c.srcWidth, c.srcHeight, pixels);
     Surface expected = Backdrop(c.destWidth, c.destHeight);
     Surface actual = expected;
-    const bool referenceOk = testing::PlgBltReference(expected, c.points, source, c.xSrc, c.ySrc, c.width, c.height);
-    const bool ok = PlgBltSurface(actual, c.points, source, c.xSrc, c.ySrc, c.width, c.height);
+    const bool referenceOk =
+        testing::BlitParallelogramReference(expected, c.to, source, c.xSrc, c.ySrc, c.width, c.height);
+    const bool ok = BlitParallelogram(actual, c.to, source, c.xSrc, c.ySrc, c.width, c.height);
     EXPECT_EQ(ok, referenceOk) << Describe(c);
     const std::string mismatch = DescribeMismatch(expected, actual);
     ASSERT_EQ(mismatch, "") << Describe(c);

@@ -15,7 +15,7 @@ namespace {
 struct CornerCase {
   float angle;
   std::int32_t xOffset;
-  POINT u, v, upperLeft, upperRight, lowerLeft;
+  Point u, v, upperLeft, upperRight, lowerLeft;
 };
 
 void PrintTo(const CornerCase& c, std::ostream* out) { *out << "angle " << c.angle << ", x offset " << c.xOffset; }
@@ -26,11 +26,12 @@ class BuiltInPhotoCorners : public ::testing::TestWithParam<CornerCase> {};
 TEST_P(BuiltInPhotoCorners, VectorsRoundFirstAndEachCornerOnceHalfToEven) {
   const CornerCase& c = GetParam();
   const RotationPoints p = ComputeRotationPoints(185.5f, 234.0f, c.xOffset, 0, c.angle);
-  EXPECT_EQ(p[0], c.u) << "u = (" << p[0].x << ", " << p[0].y << ")";
-  EXPECT_EQ(p[1], c.v) << "v = (" << p[1].x << ", " << p[1].y << ")";
-  EXPECT_EQ(p[2], c.upperLeft) << "upper-left = (" << p[2].x << ", " << p[2].y << ")";
-  EXPECT_EQ(p[3], c.upperRight) << "upper-right = (" << p[3].x << ", " << p[3].y << ")";
-  EXPECT_EQ(p[4], c.lowerLeft) << "lower-left = (" << p[4].x << ", " << p[4].y << ")";
+  const Parallelogram& to = p.corners;
+  EXPECT_EQ(p.u, c.u) << "u = (" << p.u.x << ", " << p.u.y << ")";
+  EXPECT_EQ(p.v, c.v) << "v = (" << p.v.x << ", " << p.v.y << ")";
+  EXPECT_EQ(to.upperLeft, c.upperLeft) << "upper-left = (" << to.upperLeft.x << ", " << to.upperLeft.y << ")";
+  EXPECT_EQ(to.upperRight, c.upperRight) << "upper-right = (" << to.upperRight.x << ", " << to.upperRight.y << ")";
+  EXPECT_EQ(to.lowerLeft, c.lowerLeft) << "lower-left = (" << to.lowerLeft.x << ", " << to.lowerLeft.y << ")";
 }
 
 INSTANTIATE_TEST_SUITE_P(AnglesAndOffsets, BuiltInPhotoCorners,
@@ -55,15 +56,15 @@ TEST(RotationPoints, OddOffsetsAtAngleZeroMatchTheEvenOneBelow) {
     const RotationPoints even = ComputeRotationPoints(185.5f, 234.0f, p.even, 0, 0.0f);
     const RotationPoints odd = ComputeRotationPoints(185.5f, 234.0f, p.odd, 0, 0.0f);
     EXPECT_EQ(even, odd);
-    EXPECT_EQ(odd[2].x, p.upperLeftX);
-    EXPECT_EQ(odd[3].x, p.upperRightX);
+    EXPECT_EQ(odd.corners.upperLeft.x, p.upperLeftX);
+    EXPECT_EQ(odd.corners.upperRight.x, p.upperRightX);
   }
 }
 
 TEST(RotationPoints, YOffsetMovesTheCornersDown) {
   const RotationPoints p = ComputeRotationPoints(185.5f, 234.0f, 0, 10, 0.0f);
-  EXPECT_EQ(p[2], (POINT{0, 10}));
-  EXPECT_EQ(p[4], (POINT{0, 478}));
+  EXPECT_EQ(p.corners.upperLeft, (Point{0, 10}));
+  EXPECT_EQ(p.corners.lowerLeft, (Point{0, 478}));
 }
 
 TEST(RotationPoints, OverflowOutsideInt32) {

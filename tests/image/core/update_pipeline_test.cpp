@@ -38,8 +38,8 @@ void ExpectSameUpdate(const UpdateCase& c, std::mt19937& random) {
   const Surface leftover = testing::NoisePhoto(c.surfaceWidth, c.surfaceHeight, random);
   Surface literal1 = leftover, literal2 = leftover, fast1 = leftover, fast2 = leftover;
   PictureSize literalSize, fastSize;
-  const BOOL literalDrawn = oracle::RenderUpdateLiteral(&photo, literal1, literal2, c.inputs, literalSize);
-  const BOOL fastDrawn = oracle::RenderUpdateFast(&photo, fast1, fast2, c.inputs, fastSize);
+  const bool literalDrawn = oracle::RenderUpdateLiteral(&photo, literal1, literal2, c.inputs, literalSize);
+  const bool fastDrawn = oracle::RenderUpdateFast(&photo, fast1, fast2, c.inputs, fastSize);
   EXPECT_EQ(fastDrawn, literalDrawn) << Describe(c);
   EXPECT_EQ(fastSize, literalSize) << Describe(c);
   ASSERT_EQ(DescribeMismatch(literal1, fast1), "") << "Pic1, " << Describe(c);
@@ -97,7 +97,7 @@ TEST(RunUpdate, NoPhotoClearsTheModifiedPictureAndKeepsTheSize) {
   Surface pic1 = testing::NoisePhoto(20, 10, random), pic2 = testing::NoisePhoto(20, 10, random);
   PictureSize size{7, 5};
   PhotoInMemory noPhoto(nullptr);
-  EXPECT_EQ(RunUpdate(noPhoto, pic1, pic2, {30.0f, 0, Side::Left, true}, size), 0);
+  EXPECT_FALSE(RunUpdate(noPhoto, pic1, pic2, {30.0f, 0, Side::Left, true}, size));
   EXPECT_EQ(size, (PictureSize{7, 5}));
   EXPECT_EQ(DescribeMismatch(Surface(20, 10), pic1), "");
   EXPECT_EQ(DescribeMismatch(Surface(20, 10), pic2), "");
@@ -107,7 +107,7 @@ TEST(RunUpdate, NoPhotoClearsTheModifiedPictureAndKeepsTheSize) {
 TEST(RunUpdate, ResultMirrorsTheModifiedPictureOfTheSameUpdate) {
   const Surface photo = testing::CoordinatePhoto(50, 30);
   Surface modified(50, 30), result(50, 30), expected(50, 30);
-  EXPECT_NE(RunUpdate(photo, modified, result, {12.0f, 3, Side::Right, false}), 0);
+  EXPECT_TRUE(RunUpdate(photo, modified, result, {12.0f, 3, Side::Right, false}));
   MirrorHalf(modified, expected, 50, 30, Side::Right);
   EXPECT_EQ(DescribeMismatch(expected, result), "");
 }

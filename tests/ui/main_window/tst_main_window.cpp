@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "app/program_setup.h"
-#include "fake_services.h"
-#include "input.h"
+#include "tests/ui/support/fake_services.h"
+#include "tests/ui/support/input.h"
 #include "ui/main_window/frm_main.h"
 #include "ui/toolkit/application.h"
 
@@ -362,6 +362,33 @@ class FrmMainTest : public QObject {
     f.Pic0.SetPicture(nullptr);
     f.UpdateAll();
     QVERIFY(f.Pic1.Surface() == image::Surface(371, 468));
+    QCOMPARE(f.Gdi().LiveMemoryContexts(), 0);
+  }
+
+  // A picture whose bitmap handle is no longer valid cannot be selected into
+  // the memory context.
+  void aBitmapThatCannotBeSelectedDrawsNothingButTheSizeIsTaken() {
+    FrmMain& f = Load(1024, 768);
+    const auto stale = std::make_shared<toolkit::StdPicture>(image::Surface(100, 50, 0x000000FF), f.SharedGdi());
+    f.Gdi().Release(stale->Handle());
+    f.Pic1.Cls();
+    QCOMPARE(f.RotatePicture(f.Pic1.hDC(), 0, 0, 0.0f, stale.get()), 0);
+    QCOMPARE(f.lngPicWidth, 100);
+    QCOMPARE(f.lngPicHeight, 50);
+    QVERIFY(f.Pic1.Surface() == image::Surface(371, 468));
+    QCOMPARE(f.Gdi().LiveMemoryContexts(), 0);
+  }
+
+  void aFailingBlitReturnsZeroAndStillFreesTheMemoryContext() {
+    FrmMain& f = Load(1024, 768);
+    f.Pic1.Cls();
+    const std::shared_ptr<toolkit::StdPicture> photo = f.Pic0.Picture();
+    QCOMPARE(f.RotatePicture(0, 0, 0, 0.0f, photo.get()), 0);  // 0 is no context
+    QCOMPARE(f.Gdi().LiveMemoryContexts(), 0);
+    QVERIFY(f.Pic1.Surface() == image::Surface(371, 468));
+    // The photo's bitmap went back to its picture: the next drawing uses it.
+    QVERIFY(f.RotatePicture(f.Pic1.hDC(), 0, 0, 0.0f, photo.get()) != 0);
+    QVERIFY(!(f.Pic1.Surface() == image::Surface(371, 468)));
     QCOMPARE(f.Gdi().LiveMemoryContexts(), 0);
   }
 

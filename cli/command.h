@@ -15,6 +15,6 @@ inline constexpr int kExitSomeFailed = 1;
 // whether it is one. Returns the exit status; a run ended by `stop` counts
 // the inputs it did not start as failed, and the caller, who knows the
 // signal, reports it instead.
-int Run(const Options& options, std::ostream& err, bool terminal, const std::atomic<bool>& stop);
+int RunCommand(const Options& options, std::ostream& err, bool terminal, const std::atomic<bool>& stop);
 
 }  // namespace cli

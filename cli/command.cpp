@@ -1,4 +1,4 @@
-#include "cli/run.h"
+#include "cli/command.h"
 
 #include <malloc.h>
 
@@ -12,12 +12,16 @@
 #include <vector>
 
 #include "cli/batch.h"
+#include "cli/batch_files.h"
 #include "cli/file_io.h"
 #include "cli/inputs.h"
+#include "cli/json_report.h"
 #include "cli/output_plan.h"
 #include "cli/progress.h"
-#include "cli/report.h"
+#include "cli/safe_text.h"
 #include "cli/sheet.h"
+#include "cli/streamed_file.h"
+#include "cli/thumbnails.h"
 
 namespace cli {
 namespace {
@@ -72,7 +76,11 @@ std::string SheetProblem(const Options& options) {
   }
   const fs::path thumbs = ThumbnailFolder(path);
   if (fs::exists(fs::symlink_status(thumbs, error)) && !fs::is_directory(thumbs, error)) {
-    return "'" + thumbs.string() + "' (for the review page's pictures) exists and is not a folder";
+    // Built in steps: GCC 12 warns, wrongly, about the chain of + here.
+    std::string problem(1, '\'');
+    problem += thumbs.string();
+    problem += "' (for the review page's pictures) exists and is not a folder";
+    return problem;
   }
   return {};
 }
@@ -116,121 +124,24 @@ std::vector<Input> TakeShard(std::vector<Input> inputs, const Options& options) 
   return part;
 }
 
-// A file written while the batch runs, in pieces of some tens of kilobytes,
-// and named only when complete. A fault while writing is kept and told at
-// the end; the temporary file goes with it.
-class StreamedFile {
- public:
-  explicit StreamedFile(const std::string& path) : file_(path) {}
-
-  void Add(const std::string& text) {
-    if (!problem_.empty()) return;
-    buffer_ += text;
-    if (buffer_.size() >= (std::size_t{64} << 10)) Flush();
-  }
-
-  // Empty when the file was written and named.
-  std::string Finish(bool force) {
-    Flush();
-    if (!problem_.empty()) return problem_;
-    try {
-      file_.Commit(force);
-    } catch (const FileError& e) {
-      problem_ = e.what();
-    }
-    return problem_;
-  }
-
- private:
-  void Flush() {
-    if (problem_.empty()) {
-      try {
-        file_.Append(buffer_);
-      } catch (const FileError& e) {
-        problem_ = e.what();
-      }
-    }
-    buffer_.clear();
-  }
-
-  PendingFile file_;
-  std::string buffer_;
-  std::string problem_;
-};
-
-// The report and the review page, each record added as it comes.
-class BatchFiles {
- public:
-  BatchFiles(const Options& options, std::size_t inputs) : options_(options) {
-    if (options.report) {
-      report_.emplace(*options.report);
-      report_->Add(ReportHead());
-    }
-    if (options.sheet) {
-      sheet_.emplace(*options.sheet);
-      sheet_->Add(SheetHead(inputs));
-      pageFolder_ = PageFolder(options);
-    }
-  }
-
-  void Add(const Record& record) {
-    if (report_) report_->Add(ReportEntry(record, count_ == 0));
-    if (sheet_) sheet_->Add(SheetRow(RecordValue(record), count_, pageFolder_));
-    ++count_;
-  }
-
-  // Writes the error lines of what could not be written; false then.
-  bool Finish(std::ostream& err) {
-    bool fine = true;
-    if (report_) {
-      report_->Add(ReportEnd(count_ == 0));
-      fine &= Told(*options_.report, report_->Finish(options_.force), err);
-    }
-    if (sheet_) {
-      sheet_->Add(SheetEnd());
-      fine &= Told(*options_.sheet, sheet_->Finish(options_.force), err);
-    }
-    return fine;
-  }
-
-  static fs::path PageFolder(const Options& options) {
-    std::error_code error;
-    const fs::path page(*options.sheet);
-    return fs::absolute(page.parent_path().empty() ? fs::path(".") : page.parent_path(), error).lexically_normal();
-  }
-
- private:
-  static bool Told(const std::string& path, const std::string& problem, std::ostream& err) {
-    if (problem.empty()) return true;
-    err << "error: " << path << ": " << problem << "\n";
-    return false;
-  }
-
-  const Options& options_;
-  std::optional<StreamedFile> report_;
-  std::optional<StreamedFile> sheet_;
-  fs::path pageFolder_;
-  std::size_t count_ = 0;
-};
-
 // --sheet with --from-reports: the page of earlier runs, from their reports.
-int CombineReports(const Options& options, std::ostream& err) {
+int MakePageFromReports(const Options& options, std::ostream& err) {
   if (const std::string problem = SheetProblem(options); !problem.empty()) {
-    err << "trelvik-cli: " << problem << "\n";
+    err << "trelvik-cli: " << TerminalText(problem) << "\n";
     return kExitUsage;
   }
   int status = kExitAllDone;
-  std::vector<JsonValue> records;  // small beside a batch's photos: a few hundred bytes each
+  std::vector<Json> records;  // small beside a batch's photos: a few hundred bytes each
   for (const std::string& report : options.fromReports) {
     try {
       const std::vector<std::uint8_t> bytes = ReadInputFile(report);
-      std::vector<JsonValue> part = ReportRecords(std::string(bytes.begin(), bytes.end()));
+      std::vector<Json> part = ReportRecords({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
       std::move(part.begin(), part.end(), std::back_inserter(records));
     } catch (const FileError& e) {
-      err << "error: " << report << ": cannot read: " << e.what() << "\n";
+      err << "error: " << TerminalName(report) << ": cannot read: " << TerminalText(e.what()) << "\n";
       status = kExitSomeFailed;
     } catch (const JsonError& e) {
-      err << "error: " << report << ": not a report: " << e.what() << "\n";
+      err << "error: " << TerminalName(report) << ": not a report: " << TerminalText(e.what()) << "\n";
       status = kExitSomeFailed;
     }
   }
@@ -238,7 +149,7 @@ int CombineReports(const Options& options, std::ostream& err) {
   try {
     StreamedFile page(*options.sheet);
     page.Add(SheetHead(records.size()));
-    const fs::path folder = BatchFiles::PageFolder(options);
+    const fs::path folder = PageFolder(options);
     for (std::size_t i = 0; i < records.size(); ++i) page.Add(SheetRow(records[i], i, folder));
     page.Add(SheetEnd());
     problem = page.Finish(options.force);
@@ -246,33 +157,33 @@ int CombineReports(const Options& options, std::ostream& err) {
     problem = e.what();
   }
   if (!problem.empty()) {
-    err << "error: " << *options.sheet << ": " << problem << "\n";
+    err << "error: " << TerminalName(*options.sheet) << ": " << TerminalText(problem) << "\n";
     return kExitSomeFailed;
   }
-  err << "review page of " << records.size() << " inputs: " << *options.sheet << "\n";
+  err << "review page of " << records.size() << " inputs: " << TerminalName(*options.sheet) << "\n";
   return status;
 }
 
 }  // namespace
 
-int Run(const Options& options, std::ostream& err, bool terminal, const std::atomic<bool>& stop) {
+int RunCommand(const Options& options, std::ostream& err, bool terminal, const std::atomic<bool>& stop) {
   // Each input's buffers of a hundred kilobytes and more (file bytes, encoded
   // outputs) are mapped and given back whole when freed. Left to itself the
   // allocator raises this threshold after the first such free and carves
   // them from the heap instead, where the small records that outlive each
   // input pin the freed space: memory would then grow with the batch.
   ::mallopt(M_MMAP_THRESHOLD, 128 << 10);
-  if (!options.fromReports.empty()) return CombineReports(options, err);
+  if (!options.fromReports.empty()) return MakePageFromReports(options, err);
   for (const auto check : {ReportProblem, SheetProblem, PrepareOutputFolder, PrepareThumbnailFolder}) {
     if (const std::string problem = check(options); !problem.empty()) {
-      err << "trelvik-cli: " << problem << "\n";
+      err << "trelvik-cli: " << TerminalText(problem) << "\n";
       return kExitUsage;
     }
   }
   const std::vector<Input> inputs = TakeShard(ExpandInputs(options.inputs), options);
   const std::vector<Plan> plans = PlanOutputs(inputs, options);
   if (const std::string clash = ReportClash(options, inputs, plans); !clash.empty()) {
-    err << "trelvik-cli: " << clash << "\n";
+    err << "trelvik-cli: " << TerminalText(clash) << "\n";
     return kExitUsage;
   }
 
@@ -284,7 +195,7 @@ int Run(const Options& options, std::ostream& err, bool terminal, const std::ato
   try {
     files.emplace(options, inputs.size());
   } catch (const FileError& e) {
-    err << "trelvik-cli: cannot write the report or review page: " << e.what() << "\n";
+    err << "trelvik-cli: cannot write the report or review page: " << TerminalText(e.what()) << "\n";
     return kExitUsage;
   }
   Progress progress(err, terminal, inputs.size());

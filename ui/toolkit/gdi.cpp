@@ -1,8 +1,8 @@
-#include "image/core/gdi.h"
+#include "ui/toolkit/gdi.h"
 
 #include "image/core/plg_blt.h"
 
-namespace image {
+namespace toolkit {
 
 Gdi::Gdi() {
   stockBitmap_ = NextHandle();
@@ -15,13 +15,13 @@ std::uint32_t Gdi::NextHandle() {
   return next_++;
 }
 
-HDC Gdi::CreateSurfaceDC(Surface& surface) {
+HDC Gdi::CreateSurfaceDC(image::Surface& surface) {
   const HDC dc = NextHandle();
   contexts_.emplace(dc, Context{&surface, 0, false});
   return dc;
 }
 
-HBITMAP Gdi::CreateBitmap(Surface& surface) {
+HBITMAP Gdi::CreateBitmap(image::Surface& surface) {
   const HBITMAP bitmap = NextHandle();
   bitmaps_.emplace(bitmap, &surface);
   return bitmap;
@@ -59,14 +59,14 @@ BOOL Gdi::DeleteDC(HDC memoryDC) {
   return 1;
 }
 
-COLORREF Gdi::GetPixel(HDC dc, int x, int y) const {
-  const Surface* surface = SurfaceOf(dc);
-  return surface == nullptr ? CLR_INVALID : surface->GetPixel(x, y);
+image::COLORREF Gdi::GetPixel(HDC dc, int x, int y) const {
+  const image::Surface* surface = SurfaceOf(dc);
+  return surface == nullptr ? image::CLR_INVALID : surface->GetPixel(x, y);
 }
 
-COLORREF Gdi::SetPixel(HDC dc, int x, int y, COLORREF colour) {
-  Surface* surface = SurfaceOf(dc);
-  if (surface == nullptr || !surface->Contains(x, y) || !IsColour(colour)) return CLR_INVALID;
+image::COLORREF Gdi::SetPixel(HDC dc, int x, int y, image::COLORREF colour) {
+  image::Surface* surface = SurfaceOf(dc);
+  if (surface == nullptr || !surface->Contains(x, y) || !image::IsColour(colour)) return image::CLR_INVALID;
   surface->SetPixel(x, y, colour);
   return colour;
 }
@@ -75,15 +75,16 @@ BOOL Gdi::PlgBlt(HDC dest, const POINT* points, HDC source, int xSrc, int ySrc, 
                  int xMask, int yMask) {
   static_cast<void>(xMask);
   static_cast<void>(yMask);
-  Surface* destSurface = SurfaceOf(dest);
-  const Surface* sourceSurface = SurfaceOf(source);
+  image::Surface* destSurface = SurfaceOf(dest);
+  const image::Surface* sourceSurface = SurfaceOf(source);
   if (destSurface == nullptr || sourceSurface == nullptr || points == nullptr || mask != 0) {
     return 0;
   }
-  return PlgBltSurface(*destSurface, points, *sourceSurface, xSrc, ySrc, width, height) ? 1 : 0;
+  const image::Parallelogram to{points[0], points[1], points[2]};
+  return image::BlitParallelogram(*destSurface, to, *sourceSurface, xSrc, ySrc, width, height) ? 1 : 0;
 }
 
-Surface* Gdi::SurfaceOf(HDC dc) const {
+image::Surface* Gdi::SurfaceOf(HDC dc) const {
   const auto context = contexts_.find(dc);
   return context == contexts_.end() ? nullptr : context->second.surface;
 }
@@ -96,4 +97,4 @@ int Gdi::LiveMemoryContexts() const {
   return count;
 }
 
-}  // namespace image
+}  // namespace toolkit

@@ -8,9 +8,9 @@
 
 #include "app/lifecycle.h"
 #include "app/program_setup.h"
-#include "fake_keys.h"
-#include "fake_services.h"
-#include "paint_counter.h"
+#include "tests/ui/support/fake_keys.h"
+#include "tests/ui/support/fake_services.h"
+#include "tests/ui/support/paint_counter.h"
 #include "ui/demo_window/frm_demo.h"
 #include "ui/main_window/frm_main.h"
 #include "ui/toolkit/application.h"

@@ -1,24 +1,23 @@
 #pragma once
 // Drawing contexts and bitmaps behind 32-bit handles, with the semantics of the
-// classic drawing calls the pipeline is written against. Handles are never 0;
-// a stale or unknown handle makes a call fail the way the classic call fails.
+// classic drawing calls the windows are written against, over the pixel
+// library's surfaces. Handles are never 0; a stale or unknown handle makes a
+// call fail the way the classic call fails. Plain C++ like the pixel library
+// (no Qt), so that it is tested on its own.
 #include <cstdint>
 #include <unordered_map>
 
 #include "image/core/colorref.h"
+#include "image/core/point.h"
 #include "image/core/surface.h"
 
-namespace image {
+namespace toolkit {
 
 using HDC = std::uint32_t;
 using HBITMAP = std::uint32_t;
 using BOOL = std::int32_t;
-
-struct POINT {
-  std::int32_t x = 0;
-  std::int32_t y = 0;
-  bool operator==(const POINT&) const = default;
-};
+// Two signed 32-bit integers, x before y, as the blit's point array holds them.
+using POINT = image::Point;
 
 class Gdi {
  public:
@@ -28,9 +27,9 @@ class Gdi {
 
   // A picture box's context: addresses `surface` until released. The surface
   // must outlive the handle.
-  HDC CreateSurfaceDC(Surface& surface);
+  HDC CreateSurfaceDC(image::Surface& surface);
   // A picture's bitmap, for SelectObject. The surface must outlive the handle.
-  HBITMAP CreateBitmap(Surface& surface);
+  HBITMAP CreateBitmap(image::Surface& surface);
   // Forgets a handle made by CreateSurfaceDC or CreateBitmap.
   void Release(std::uint32_t handle);
 
@@ -42,8 +41,8 @@ class Gdi {
   HBITMAP SelectObject(HDC memoryDC, HBITMAP bitmap);
   BOOL DeleteDC(HDC memoryDC);
 
-  COLORREF GetPixel(HDC dc, int x, int y) const;
-  COLORREF SetPixel(HDC dc, int x, int y, COLORREF colour);
+  image::COLORREF GetPixel(HDC dc, int x, int y) const;
+  image::COLORREF SetPixel(HDC dc, int x, int y, image::COLORREF colour);
   // Copies the source rectangle onto the parallelogram whose upper-left,
   // upper-right and lower-left corners are `points[0..2]`. No mask is
   // supported: a nonzero mask fails. Nonzero on success.
@@ -51,23 +50,23 @@ class Gdi {
               int xMask, int yMask);
 
   // The surface a context addresses, or nullptr.
-  Surface* SurfaceOf(HDC dc) const;
+  image::Surface* SurfaceOf(HDC dc) const;
   // How many memory contexts are alive (every one must be deleted after use).
   int LiveMemoryContexts() const;
 
  private:
   struct Context {
-    Surface* surface = nullptr;  // what the context draws on
-    HBITMAP selected = 0;        // memory contexts only
+    image::Surface* surface = nullptr;  // what the context draws on
+    HBITMAP selected = 0;               // memory contexts only
     bool memory = false;
   };
   std::uint32_t NextHandle();
 
   std::uint32_t next_ = 0x10;
   HBITMAP stockBitmap_ = 0;
-  Surface stockSurface_{1, 1};
+  image::Surface stockSurface_{1, 1};
   std::unordered_map<std::uint32_t, Context> contexts_;
-  std::unordered_map<std::uint32_t, Surface*> bitmaps_;
+  std::unordered_map<std::uint32_t, image::Surface*> bitmaps_;
 };
 
-}  // namespace image
+}  // namespace toolkit

@@ -11,12 +11,12 @@
 #include <memory>
 
 #include "assets/assets.h"
-#include "fake_services.h"
 #include "image/codecs/jpeg_decode.h"
 #include "image/core/numeric.h"
-#include "input.h"
-#include "paint_counter.h"
-#include "test_form.h"
+#include "tests/ui/support/fake_services.h"
+#include "tests/ui/support/input.h"
+#include "tests/ui/support/paint_counter.h"
+#include "tests/ui/toolkit/test_form.h"
 #include "ui/toolkit/application.h"
 #include "ui/toolkit/key_codes.h"
 #include "ui/toolkit/picture_prefetch.h"
@@ -129,9 +129,9 @@ class ToolkitTest : public QObject {
     QCOMPARE(form->box.Surface().Height(), 196);
     form->box.SetHeight(3015);
     QCOMPARE(form->box.Surface().Height(), 197);
-    const image::HDC dc = form->box.hDC();
+    const toolkit::HDC dc = form->box.hDC();
     QCOMPARE(form->box.hDC(), dc);
-    image::Gdi& gdi = form->Gdi();
+    toolkit::Gdi& gdi = form->Gdi();
     gdi.SetPixel(dc, 3, 4, 0x00123456);
     QCOMPARE(form->box.Surface().GetPixel(3, 4), image::COLORREF{0x00123456});
     form->box.Cls();

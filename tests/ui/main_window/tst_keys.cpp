@@ -5,7 +5,7 @@
 
 #include "app/lifecycle.h"
 #include "app/program_setup.h"
-#include "fake_services.h"
+#include "tests/ui/support/fake_services.h"
 #include "ui/demo_window/frm_demo.h"
 #include "ui/main_window/frm_main.h"
 #include "ui/toolkit/application.h"

@@ -1,14 +1,19 @@
-#include "image/core/gdi.h"
+// The drawing handles: contexts, bitmaps and the calls through them, with the
+// failures the classic calls have.
+#include "ui/toolkit/gdi.h"
 
 #include <gtest/gtest.h>
 
 #include "tests/support/photos.h"
 
-namespace image {
+namespace toolkit {
 namespace {
 
-using testing::CoordinateColour;
-using testing::CoordinatePhoto;
+using image::CLR_INVALID;
+using image::kWhite;
+using image::Surface;
+using image::testing::CoordinateColour;
+using image::testing::CoordinatePhoto;
 
 class GdiTest : public ::testing::Test {
  protected:
@@ -124,4 +129,4 @@ TEST_F(GdiTest, PlgBltFailures) {
 }
 
 }  // namespace
-}  // namespace image
+}  // namespace toolkit

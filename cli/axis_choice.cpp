@@ -1,0 +1,130 @@
+#include "cli/axis_choice.h"
+
+#include <atomic>
+#include <cmath>
+#include <exception>
+#include <memory>
+#include <utility>
+
+#include "cli/input_error.h"
+#include "image/analysis/axis_search.h"
+#include "image/analysis/face_axis.h"
+
+namespace cli {
+namespace {
+
+// --auto with --rotate or --slide looks this far around them.
+constexpr double kNearAngle = 10;
+constexpr std::int32_t kNearShift = 20;
+
+// The face models, loaded once per process on first use and shared by the
+// workers. They are compiled into the program: when they cannot be loaded
+// the installation is broken, and every input that needs a face fails (the
+// first says why) rather than getting an axis that ignores the face.
+struct SharedFinder {
+  std::unique_ptr<image::FaceFinder> finder;
+  std::string error;
+  mutable std::atomic<bool> told{false};
+
+  SharedFinder() {
+    try {
+      finder = std::make_unique<image::FaceFinder>();
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+  }
+};
+
+const SharedFinder& Faces() {
+  static const SharedFinder shared;
+  return shared;
+}
+
+bool WantsFaces(const Options& options) { return options.autoAxis || options.crop || options.overlay; }
+
+double Tenths(double value) { return std::round(value * 10) / 10; }
+
+Turn Rounded(const image::Axis& axis) { return {Tenths(static_cast<double>(axis.angle)), axis.shift}; }
+
+image::AxisHint HintOf(const Options& options) {
+  image::AxisHint hint;
+  if (options.rotateGiven) hint.angle = options.rotate;
+  if (options.slideGiven) hint.shift = options.slide;
+  hint.angleSpan = kNearAngle;
+  hint.shiftSpan = kNearShift;
+  return hint;
+}
+
+Turn WholePhotoTurn(const image::Surface& photo, const Options& options) {
+  image::AxisSearchRange range;
+  range.region = image::ScoreRegion::WholeWidth;
+  if (options.rotateGiven) {
+    range.angleCentre = options.rotate;
+    range.angleSpan = kNearAngle;
+  }
+  if (options.slideGiven) {
+    range.shiftCentre = options.slide;
+    range.shiftSpan = kNearShift;
+  }
+  const std::optional<image::Axis> axis = image::FindAxis(photo, range);
+  if (!axis) throw InputError("no axis found: too little of the photo to compare (is it nearly all white?)");
+  return Rounded(*axis);
+}
+
+// The faces that get outputs: none when no option needs them, else the
+// largest or all. Throws when the models could not be loaded.
+std::vector<image::Face> FacesToUse(const image::Surface& photo, const Options& options) {
+  if (!WantsFaces(options)) return {};
+  const SharedFinder& shared = Faces();
+  if (!shared.finder) {
+    throw InputError(shared.told.exchange(true) ? "cannot look for faces (the face models failed to load, see above)"
+                                                : "cannot look for faces: " + shared.error +
+                                                      "; the installation is incomplete, reinstall trelvik");
+  }
+  std::vector<image::Face> faces =
+      shared.finder->Find(photo, options.allFaces ? image::FaceCount::All : image::FaceCount::Largest);
+  if (!options.allFaces && faces.size() > 1) faces.resize(1);
+  return faces;
+}
+
+AxisChoice WithoutFace(const image::Surface& photo, const Options& options, Record& record) {
+  if (record.note.empty() && WantsFaces(options)) {
+    record.note = options.autoAxis ? "no face found; axis from the whole photo" : "no face found";
+  } else if (options.autoAxis) {
+    record.note += "; axis from the whole photo";
+  }
+  if (!options.autoAxis) return {{options.rotate, options.slide}, std::nullopt, std::nullopt, {}};
+  record.axisFrom = "whole photo";
+  return {WholePhotoTurn(photo, options), std::nullopt, std::nullopt, {}};
+}
+
+AxisChoice ForFace(const image::Surface& photo, const image::Face& face, const Options& options) {
+  AxisChoice choice{{options.rotate, options.slide}, face, std::nullopt, {}};
+  if (face.eyes) choice.landmarkAngle = Tenths(face.eyes->LevellingAngle());
+  if (options.autoAxis) {
+    // A face at the photo's edge may leave too little of its frame to
+    // compare: then the whole photo decides, and the record says so.
+    const std::optional<image::FaceAxis> found = image::FindFaceAxis(photo, face, HintOf(options));
+    choice.turn = found ? Rounded(found->axis) : WholePhotoTurn(photo, options);
+    choice.warning = found ? found->warning : "too little of the face to compare; axis from the whole photo";
+  }
+  return choice;
+}
+
+}  // namespace
+
+std::vector<AxisChoice> ChooseAxes(const image::Surface& photo, const Options& options, Record& record) {
+  const std::int32_t halfWidth = photo.Width() / 2;
+  if (options.slideGiven && (options.slide > halfWidth || options.slide < -halfWidth)) {
+    throw InputError("--slide " + std::to_string(options.slide) + " is more than half the width (" +
+                     std::to_string(halfWidth) + " pixels)");
+  }
+  const std::vector<image::Face> faces = FacesToUse(photo, options);
+  if (faces.empty()) return {WithoutFace(photo, options, record)};
+  std::vector<AxisChoice> choices;
+  for (const image::Face& face : faces) choices.push_back(ForFace(photo, face, options));
+  if (options.autoAxis) record.axisFrom = "face";
+  return choices;
+}
+
+}  // namespace cli

@@ -1,0 +1,38 @@
+#pragma once
+// The face and axis policy: about which axes an input's outputs are drawn.
+// The values given on the command line, or with --auto the axis found from
+// each face (the largest, or all of them) or, without a face, from the whole
+// photo. What the record should say about it (how the axis was found, a note
+// for the user) is set on the way.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/options.h"
+#include "cli/record.h"
+#include "image/analysis/faces.h"
+#include "image/core/surface.h"
+
+namespace cli {
+
+// The angle as given or found (tenths), kept in double so that the report
+// shows it as it was written; the drawing takes it in single precision.
+struct Turn {
+  double angle = 0;
+  std::int32_t shift = 0;
+};
+
+// One axis to draw the outputs about, and the face it belongs to, if any.
+struct AxisChoice {
+  Turn turn;
+  std::optional<image::Face> face;
+  std::optional<double> landmarkAngle;  // the eye line's, in tenths
+  std::string warning;
+};
+
+// At least one choice, the input's own first. Throws InputError when the
+// values cannot be used (a --slide beyond half the width, no axis to find).
+std::vector<AxisChoice> ChooseAxes(const image::Surface& photo, const Options& options, Record& record);
+
+}  // namespace cli

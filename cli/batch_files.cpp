@@ -1,0 +1,61 @@
+#include "cli/batch_files.h"
+
+#include <string>
+#include <system_error>
+
+#include "cli/json_report.h"
+#include "cli/safe_text.h"
+#include "cli/sheet.h"
+
+namespace cli {
+namespace {
+
+bool Told(const std::string& path, const std::string& problem, std::ostream& err) {
+  if (problem.empty()) return true;
+  err << "error: " << TerminalName(path) << ": " << TerminalText(problem) << "\n";
+  return false;
+}
+
+}  // namespace
+
+std::filesystem::path PageFolder(const Options& options) {
+  std::error_code error;
+  const std::filesystem::path page(*options.sheet);
+  const std::filesystem::path folder = page.parent_path().empty() ? std::filesystem::path(".") : page.parent_path();
+  return std::filesystem::absolute(folder, error).lexically_normal();
+}
+
+BatchFiles::BatchFiles(const Options& options, std::size_t inputs) : options_(options) {
+  if (options.report) {
+    report_.emplace(*options.report);
+    report_->Add(ReportHead());
+  }
+  if (options.sheet) {
+    sheet_.emplace(*options.sheet);
+    sheet_->Add(SheetHead(inputs));
+    pageFolder_ = PageFolder(options);
+  }
+}
+
+// The report and the page take the same object.
+void BatchFiles::Add(const Record& record) {
+  const Json value = RecordJson(record);
+  if (report_) report_->Add(ReportEntry(value, count_ == 0));
+  if (sheet_) sheet_->Add(SheetRow(value, count_, pageFolder_));
+  ++count_;
+}
+
+bool BatchFiles::Finish(std::ostream& err) {
+  bool fine = true;
+  if (report_) {
+    report_->Add(ReportEnd(count_ == 0));
+    fine &= Told(*options_.report, report_->Finish(options_.force), err);
+  }
+  if (sheet_) {
+    sheet_->Add(SheetEnd());
+    fine &= Told(*options_.sheet, sheet_->Finish(options_.force), err);
+  }
+  return fine;
+}
+
+}  // namespace cli

@@ -1,0 +1,187 @@
+#include "cli/report_fields.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <utility>
+
+#include "cli/safe_text.h"
+
+namespace cli {
+namespace {
+
+Json Omitted() { return Json(Json::value_t::discarded); }
+
+Json TextOrNull(const std::string& text) { return text.empty() ? Json(nullptr) : Json(text); }
+
+template <typename T>
+Json OrNull(const std::optional<T>& value) {
+  return value ? Json(*value) : Json(nullptr);
+}
+
+// The face as the report shows it, in the input's pixels: its box as left,
+// top, width, height, and its eyes (as seen in the photo) or null.
+Json FaceJson(const Record& r) {
+  if (!r.face) return nullptr;
+  const FaceRecord& f = *r.face;
+  Json face = Json::object();
+  face["box"] = Json::array({f.left, f.top, f.width, f.height});
+  face["eyes"] = nullptr;
+  if (f.eyes) {
+    const std::array<double, 4>& e = *f.eyes;
+    face["eyes"] = Json::array({Json::array({e[0], e[1]}), Json::array({e[2], e[3]})});
+  }
+  face["detector"] = f.detector;
+  return face;
+}
+
+// With --faces all: a record per further face.
+Json OtherFaces(const Record& r) {
+  if (r.otherFaces.empty()) return Omitted();
+  Json faces = Json::array();
+  for (const Record& face : r.otherFaces) faces.push_back(RecordJson(face));
+  return faces;
+}
+
+// Only records of a run with a review page have them.
+Json Thumbnails(const Record& r) {
+  if (r.thumbInput.empty() && r.thumbLeft.empty() && r.thumbRight.empty()) return Omitted();
+  Json thumbs = Json::object();
+  thumbs["input"] = TextOrNull(r.thumbInput);
+  thumbs["left"] = TextOrNull(r.thumbLeft);
+  thumbs["right"] = TextOrNull(r.thumbRight);
+  return thumbs;
+}
+
+// The angle as written on the command line or found in tenths; scores in
+// hundredths; the eye line and the eyes in tenths of a degree and a pixel.
+constexpr const char* kAsGiven = "%.10g";
+constexpr const char* kHundredths = "%.2f";
+constexpr const char* kTenths = "%.1f";
+
+const ReportField kFields[] = {
+    {.name = field::kFile,
+     .value = [](const Record& r) { return Json(r.file); },
+     .onPage = OnPage::Own,
+     .names = true,
+     .required = true},
+    {.name = field::kAngle,
+     .value = [](const Record& r) { return OrNull(r.angle); },
+     .onPage = OnPage::Own,
+     .numbers = kAsGiven},
+    {.name = field::kShift, .value = [](const Record& r) { return OrNull(r.shift); }, .onPage = OnPage::Own},
+    {.name = "side", .value = [](const Record& r) { return Json(r.side); }, .onPage = OnPage::Hidden},
+    {.name = field::kScoreBefore,
+     .value = [](const Record& r) { return OrNull(r.scoreBefore); },
+     .onPage = OnPage::Own,
+     .numbers = kHundredths},
+    {.name = field::kScoreAfter,
+     .value = [](const Record& r) { return OrNull(r.scoreAfter); },
+     .onPage = OnPage::Own,
+     .numbers = kHundredths},
+    {.name = field::kOutputs,
+     .value = [](const Record& r) { return Json(r.outputs); },
+     .onPage = OnPage::Own,
+     .names = true},
+    {.name = field::kError,
+     .value = [](const Record& r) { return r.Failed() ? Json(r.error) : Json(nullptr); },
+     .onPage = OnPage::Own},
+    {.name = "face", .value = FaceJson, .numbers = kTenths},
+    {.name = "axis_from", .value = [](const Record& r) { return TextOrNull(r.axisFrom); }},
+    {.name = "landmark_angle", .value = [](const Record& r) { return OrNull(r.landmarkAngle); }, .numbers = kTenths},
+    {.name = field::kWarning, .value = [](const Record& r) { return TextOrNull(r.warning); }, .onPage = OnPage::Own},
+    {.name = "other_faces", .value = OtherFaces},
+    {.name = field::kThumbnails, .value = Thumbnails, .onPage = OnPage::Own, .names = true},
+};
+
+bool AllValidUtf8(const Json& value) {
+  if (value.is_string()) return IsValidUtf8(value.get_ref<const std::string&>());
+  if (!value.is_structured()) return true;
+  for (const Json& item : value) {
+    if (!AllValidUtf8(item)) return false;
+  }
+  return true;
+}
+
+// The same shape with every string percent-encoded.
+Json Encoded(const Json& value) {
+  if (value.is_string()) return PercentEncoded(value.get_ref<const std::string&>());
+  Json out = value;
+  if (value.is_structured()) {
+    for (Json& item : out) item = Encoded(item);
+  }
+  return out;
+}
+
+Json Decoded(const Json& readable, const Json& bytes) {
+  if (readable.is_string() && bytes.is_string()) {
+    const std::optional<std::string> exact = PercentDecoded(bytes.get_ref<const std::string&>());
+    return exact ? Json(*exact) : readable;
+  }
+  Json out = readable;
+  if (readable.is_array() && bytes.is_array() && readable.size() == bytes.size()) {
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = Decoded(readable[i], bytes[i]);
+  } else if (readable.is_object() && bytes.is_object()) {
+    for (auto& [name, item] : out.items()) {
+      if (bytes.contains(name)) item = Decoded(item, bytes[name]);
+    }
+  }
+  return out;
+}
+
+// Numbers as the field writes them, strings valid UTF-8.
+void Settle(Json& value, const char* numbers) {
+  if (value.is_number_float() && numbers != nullptr) {
+    value = std::strtod(NumberText(value, numbers).c_str(), nullptr);
+  } else if (value.is_string() && !IsValidUtf8(value.get_ref<const std::string&>())) {
+    value = ValidUtf8(value.get_ref<const std::string&>());
+  } else if (value.is_structured()) {
+    for (Json& item : value) Settle(item, numbers);
+  }
+}
+
+std::string BytesName(std::string_view name) { return std::string(name) + "_bytes"; }
+
+}  // namespace
+
+std::span<const ReportField> ReportFields() { return kFields; }
+
+const ReportField* FindReportField(std::string_view name, bool* exactNames) {
+  for (const ReportField& f : kFields) {
+    const bool exact = f.names && name == BytesName(f.name);
+    if (name != f.name && !exact) continue;
+    if (exactNames != nullptr) *exactNames = exact;
+    return &f;
+  }
+  return nullptr;
+}
+
+Json RecordJson(const Record& record) {
+  Json out = Json::object();
+  for (const ReportField& f : kFields) {
+    Json value = f.value(record);
+    if (value.is_discarded()) continue;
+    const bool keepBytes = f.names && !AllValidUtf8(value);
+    Json bytes = keepBytes ? Encoded(value) : Json();
+    Settle(value, f.numbers);
+    out[std::string(f.name)] = std::move(value);
+    if (keepBytes) out[BytesName(f.name)] = std::move(bytes);
+  }
+  return out;
+}
+
+Json ExactNames(const Json& record, std::string_view name) {
+  const auto readable = record.find(std::string(name));
+  if (readable == record.end()) return nullptr;
+  const auto bytes = record.find(BytesName(name));
+  return bytes == record.end() ? *readable : Decoded(*readable, *bytes);
+}
+
+std::string NumberText(const Json& number, const char* numbers) {
+  if (number.is_number_integer()) return number.dump();
+  char text[64];
+  std::snprintf(text, sizeof text, numbers != nullptr ? numbers : "%.10g", number.get<double>());
+  return text;
+}
+
+}  // namespace cli

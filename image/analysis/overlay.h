@@ -1,0 +1,29 @@
+#pragma once
+// What was found in a photo, drawn on it for a person to check at a glance:
+// the axis carried back into the photo (axis_geometry.h), the face's box and
+// its eyes. Opaque marks (draw_marks.h), thick enough to see on any photo.
+#include <optional>
+#include <span>
+
+#include "image/analysis/faces.h"
+#include "image/core/colorref.h"
+#include "image/core/surface.h"
+
+namespace image {
+
+// One axis, in the drawing's values, and the face it was found from.
+struct MarkedAxis {
+  double angle = 0;
+  double shift = 0;
+  std::optional<Face> face;
+};
+
+// The axis of (angle, shift) of a photoWidth x photoHeight photo across
+// `picture`, a copy of that photo scaled by `scale`, `stroke` pixels wide.
+void DrawAxis(Surface& picture, int photoWidth, int photoHeight, double angle, double shift, double scale,
+              COLORREF colour, int stroke);
+
+// A copy of the photo with every axis (red), face box (yellow) and eye (cyan).
+Surface Overlay(const Surface& photo, std::span<const MarkedAxis> axes);
+
+}  // namespace image

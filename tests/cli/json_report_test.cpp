@@ -1,0 +1,123 @@
+// The JSON report: records as the field table declares them, the report's
+// text around them, and reports read back for a review page of earlier runs.
+#include "cli/json_report.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using cli::Json;
+
+std::string ReportOf(const std::vector<cli::Record>& records) {
+  std::string text = cli::ReportHead();
+  for (std::size_t i = 0; i < records.size(); ++i) text += cli::ReportEntry(cli::RecordJson(records[i]), i == 0);
+  return text + cli::ReportEnd(records.empty());
+}
+
+TEST(ReportJson, OneRecordPerInputWithNullsWhereNothingWasReached) {
+  cli::Record done;
+  done.file = "a.jpg";
+  done.angle = -12.25;  // as given, not rounded
+  done.shift = 7;
+  done.side = "both";
+  done.scoreBefore = 23.456;
+  done.scoreAfter = 3.0;
+  done.outputs = {"out/a.left.png", "out/a.right.png"};
+  cli::Record failed;
+  failed.file = "b.jpg";
+  failed.side = "left";
+  failed.error = "cannot read: No such file or directory";
+  EXPECT_EQ(ReportOf({done, failed}),
+            "{\n  \"records\": [\n"
+            "    {\"file\":\"a.jpg\",\"angle\":-12.25,\"shift\":7,\"side\":\"both\",\"score_before\":23.46,"
+            "\"score_after\":3.0,\"outputs\":[\"out/a.left.png\",\"out/a.right.png\"],\"error\":null,"
+            "\"face\":null,\"axis_from\":null,\"landmark_angle\":null,\"warning\":null},\n"
+            "    {\"file\":\"b.jpg\",\"angle\":null,\"shift\":null,\"side\":\"left\",\"score_before\":null,"
+            "\"score_after\":null,\"outputs\":[],\"error\":\"cannot read: No such file or directory\","
+            "\"face\":null,\"axis_from\":null,\"landmark_angle\":null,\"warning\":null}\n"
+            "  ]\n}\n");
+  EXPECT_EQ(ReportOf({}), "{\n  \"records\": []\n}\n");
+}
+
+TEST(ReportJson, FaceFieldsAndFurtherFaces) {
+  cli::Record r;
+  r.file = "p.png";
+  r.angle = -3.4;
+  r.shift = 41;
+  r.side = "left";
+  // 203.25 is exact in binary: tenths as printf writes them, half to even.
+  r.face = cli::FaceRecord{177, 66, 95, 95, std::array<double, 4>{203.25, 100.8, 247, 103.5}, "haar"};
+  r.axisFrom = "face";
+  r.landmarkAngle = -3.56;
+  r.warning = "off";
+  cli::Record second;
+  second.file = "p.png";
+  second.angle = 2;
+  second.shift = -5;
+  second.side = "left";
+  second.face = cli::FaceRecord{10, 20, 30, 30, std::nullopt, "haar"};
+  second.axisFrom = "face";
+  r.otherFaces.push_back(second);
+  const std::string json = ReportOf({r});
+  EXPECT_NE(json.find("\"face\":{\"box\":[177,66,95,95],\"eyes\":[[203.2,100.8],[247.0,103.5]],"
+                      "\"detector\":\"haar\"},\"axis_from\":\"face\",\"landmark_angle\":-3.6,"
+                      "\"warning\":\"off\",\"other_faces\":[{\"file\":\"p.png\",\"angle\":2.0,\"shift\":-5"),
+            std::string::npos)
+      << json;
+  EXPECT_NE(json.find("\"face\":{\"box\":[10,20,30,30],\"eyes\":null,\"detector\":\"haar\"}"), std::string::npos)
+      << json;
+}
+
+TEST(ReportRecords, ReadsBackWhatTheReportWrites) {
+  cli::Record record;
+  record.file = "d\xC3\xA9j\xC3\xA0 \"vu\"\\\ttab.jpg";
+  record.angle = -12.25;
+  record.shift = 7;
+  record.scoreBefore = 1e-3;
+  record.outputs = {"o/a.left.png", "o/a.right.png"};
+  record.error = "line\nbreak";
+  record.thumbInput = "p_thumbs/x.input.jpg";
+  const std::vector<Json> records = cli::ReportRecords(ReportOf({record, record}));
+  ASSERT_EQ(records.size(), 2u);
+  const Json& value = records[1];
+  EXPECT_EQ(value, cli::RecordJson(record));
+  EXPECT_EQ(value["file"], record.file);
+  EXPECT_EQ(value["angle"], -12.25);
+  EXPECT_EQ(cli::NumberText(value["score_before"], cli::FindReportField("score_before")->numbers), "0.00");
+  EXPECT_TRUE(value["score_after"].is_null());
+  EXPECT_EQ(value["outputs"].size(), 2u);
+  EXPECT_EQ(value["error"], "line\nbreak");
+  EXPECT_EQ(value["thumbnails"]["input"], "p_thumbs/x.input.jpg");
+  EXPECT_TRUE(value["thumbnails"]["left"].is_null());
+
+  // Escapes as other writers use them.
+  EXPECT_EQ(cli::ReportRecords(R"({"records": [{"file": "\u00e9\ud83d\ude00\/"}]})")[0]["file"],
+            "\xC3\xA9\xF0\x9F\x98\x80/");
+}
+
+TEST(ReportRecords, RefusesWhatIsNotJsonOrNotAReport) {
+  for (const char* text : {"", "{", "[1,]", "{\"a\" 1}", "01", "1.", "-", "\"tab\there\"", "\"\\x\"", "nul", "[1] 2",
+                           "{\"records\": [", "\"\\u12\"", "\"\\ud800\"", "{\"records\": [{\"file\": \"\xFF\"}]}",
+                           // JSON, but no report
+                           "[]", "{\"records\": {}}", "{\"records\": [1]}", "{\"records\": [{\"angle\": 1}]}",
+                           "{\"records\": [{\"file\": \"\"}]}", "{\"records\": [{\"file\": 3}]}"}) {
+    SCOPED_TRACE(text);
+    try {
+      cli::ReportRecords(text);
+      ADD_FAILURE() << "read as a report";
+    } catch (const cli::JsonError& e) {
+      EXPECT_EQ(std::string(e.what()).find("json.exception"), std::string::npos) << e.what();
+    }
+  }
+  // Nesting that would take the stack is refused before it is built.
+  EXPECT_THROW(cli::ReportRecords(std::string(100000, '[')), cli::JsonError);
+  EXPECT_THROW(cli::ReportRecords("{\"records\": [{\"file\": \"a\", \"deep\": " + std::string(300, '[') +
+                                  std::string(300, ']') + "}]}"),
+               cli::JsonError);
+  EXPECT_EQ(cli::ReportRecords("{\"records\": [{\"file\": \"a\"}, {\"file\": \"b\"}]}").size(), 2u);
+}
+
+}  // namespace

@@ -1,0 +1,68 @@
+// What was found, drawn: the axis line where the convention puts it (also on
+// a scaled copy), the face box and the eyes.
+#include "image/analysis/overlay.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+
+#include "image/analysis/axis_geometry.h"
+
+namespace image {
+namespace {
+
+constexpr COLORREF kRed = RGB(255, 0, 0);
+
+// Every painted pixel of `picture` (a copy of the photo scaled by `scale`)
+// lies within `reach` photo pixels of the axis, and the line crosses the
+// whole height.
+void ExpectAxisDrawn(const Surface& picture, const AxisGeometry& axis, double shift, double scale, double reach) {
+  int rowsPainted = 0;
+  for (int y = 0; y < picture.Height(); ++y) {
+    bool painted = false;
+    for (int x = 0; x < picture.Width(); ++x) {
+      if (picture.GetPixel(x, y) != kRed) continue;
+      painted = true;
+      const PointF p{(x + 0.5) / scale, (y + 0.5) / scale};
+      ASSERT_LE(std::abs(axis.DistanceFromAxis(shift, p)), reach) << "pixel " << x << "," << y;
+    }
+    rowsPainted += painted ? 1 : 0;
+  }
+  EXPECT_EQ(rowsPainted, picture.Height());
+}
+
+TEST(DrawAxis, DrawsTheAxisOfTheAngleAndShiftAlsoScaled) {
+  constexpr int kWidth = 300, kHeight = 200;
+  for (const auto& [angle, shift] : {std::array{0.0, 0.0}, {10.0, -20.0}, {-25.0, 35.0}}) {
+    SCOPED_TRACE(std::to_string(angle) + " " + std::to_string(shift));
+    const AxisGeometry axis(kWidth, kHeight, angle);
+    // Two pixels wide, as the thumbnails draw it.
+    Surface full(kWidth, kHeight);
+    DrawAxis(full, kWidth, kHeight, angle, shift, 1.0, kRed, 2);
+    ExpectAxisDrawn(full, axis, shift, 1.0, 2.0);
+    Surface small(kWidth / 4, kHeight / 4);
+    DrawAxis(small, kWidth, kHeight, angle, shift, 0.25, kRed, 2);
+    ExpectAxisDrawn(small, axis, shift, 0.25, 2.0 / 0.25);
+  }
+}
+
+TEST(Overlay, MarksTheAxisTheFaceBoxAndTheEyes) {
+  const Surface photo(400, 300, RGB(90, 90, 90));
+  Face face;
+  face.box = {150, 60, 100, 100};
+  face.eyes = Eyes{{175, 95}, {225, 96}};
+  const MarkedAxis axes[] = {{-1.2, 2, face}};
+  const Surface out = Overlay(photo, axes);
+  EXPECT_EQ(out.GetPixel(150, 110), RGB(255, 200, 0)) << "the box's left edge";
+  EXPECT_EQ(out.GetPixel(249, 159), RGB(255, 200, 0)) << "its bottom right corner";
+  EXPECT_EQ(out.GetPixel(175, 95), RGB(0, 230, 255)) << "the left eye";
+  const AxisGeometry axis(400, 300, -1.2);
+  const double t = (290.5 - axis.AxisPoint(2).y) / axis.Direction().y;
+  const double x = axis.AxisPoint(2).x + t * axis.Direction().x;
+  EXPECT_EQ(out.GetPixel(static_cast<int>(x), 290), RGB(255, 0, 80)) << "the axis near the bottom";
+  EXPECT_EQ(out.GetPixel(20, 20), RGB(90, 90, 90)) << "the photo elsewhere";
+}
+
+}  // namespace
+}  // namespace image
