@@ -116,12 +116,12 @@ int main(int argc, char** argv) {
       const std::vector<image::Face> faces = finder.Find(turned, image::FaceCount::Largest);
       cpu += 1000.0 * static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
       const PointF l = TurnedPoint(photo, angle, marks.leftEye), r = TurnedPoint(photo, angle, marks.rightEye);
-      if (faces.empty() || Distance(faces.front().landmarks.leftEye, l) > eyeDistance / 2) continue;
+      if (faces.empty() || Distance(faces.front().landmarks->leftEye, l) > eyeDistance / 2) continue;
       const image::Face& f = faces.front();
       ++found;
-      eye.Add((Distance(f.landmarks.leftEye, l) + Distance(f.landmarks.rightEye, r)) / 2);
-      nose.Add(Distance(f.landmarks.nose, TurnedPoint(photo, angle, marks.nose)));
-      mouth.Add(Distance(f.landmarks.mouth, TurnedPoint(photo, angle, marks.mouth)));
+      eye.Add((Distance(f.landmarks->leftEye, l) + Distance(f.landmarks->rightEye, r)) / 2);
+      nose.Add(Distance(f.landmarks->nose, TurnedPoint(photo, angle, marks.nose)));
+      mouth.Add(Distance(f.landmarks->mouth, TurnedPoint(photo, angle, marks.mouth)));
       rollError.Add(std::abs(std::remainder(f.roll - (roll + angle), 360.0)));
     }
     const auto show = [&](const Error& x) {

@@ -100,7 +100,7 @@ AxisChoice WithoutFace(const image::Surface& photo, const Options& options, Reco
 
 AxisChoice ForFace(const image::Surface& photo, const image::Face& face, const Options& options) {
   AxisChoice choice{{options.rotate, options.slide}, face, std::nullopt, {}};
-  if (face.eyes) choice.landmarkAngle = Tenths(face.eyes->LevellingAngle());
+  if (const std::optional<image::Eyes> eyes = face.EyePair()) choice.landmarkAngle = Tenths(eyes->LevellingAngle());
   if (options.autoAxis) {
     // A face at the photo's edge may leave too little of its frame to
     // compare: then the whole photo decides, and the record says so.

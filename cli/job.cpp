@@ -73,7 +73,7 @@ EncodedOutput Encoded(const std::filesystem::path& path, const image::Surface& p
 
 FaceRecord FaceRecordOf(const image::Face& face) {
   FaceRecord r{face.box.left, face.box.top, face.box.width, face.box.height, std::nullopt, image::FaceFinder::Name()};
-  if (face.eyes) r.eyes = {face.eyes->left.x, face.eyes->left.y, face.eyes->right.x, face.eyes->right.y};
+  if (const std::optional<image::Eyes> e = face.EyePair()) r.eyes = {e->left.x, e->left.y, e->right.x, e->right.y};
   return r;
 }
 

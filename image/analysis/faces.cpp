@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "image/analysis/affine_view.h"
 #include "image/analysis/blaze_face.h"
 #include "image/analysis/face_models.h"
 
@@ -56,81 +57,23 @@ constexpr double kSmallestKept = 0.75 * FaceFinder::kSmallestEyeDistance;
 // workers that run at once.
 int MostNetworks() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency())); }
 
-// An affine map between continuous pixel coordinates (pixel x covers
-// [x, x + 1)).
-using Affine = cv::Matx33d;
-
-Affine Scale(double s) { return {s, 0, 0, 0, s, 0, 0, 0, 1}; }
-Affine Move(double dx, double dy) { return {1, 0, dx, 0, 1, dy, 0, 0, 1}; }
-// Turned by `degrees` clockwise as seen (y down) about the origin.
-Affine Turn(double degrees) {
-  const double c = std::cos(Radians(degrees)), s = std::sin(Radians(degrees));
-  return {c, -s, 0, s, c, 0, 0, 0, 1};
-}
 // A square picture of `side` turned by a multiple of 90 degrees as cv::rotate
 // turns it: clockwise as seen.
 Affine QuarterTurns(int quarters, int side) {
   const double n = side;
   switch (quarters & 3) {
-    case 1: return {0, -1, n, 1, 0, 0, 0, 0, 1};
-    case 2: return {-1, 0, n, 0, -1, n, 0, 0, 1};
-    case 3: return {0, 1, 0, -1, 0, n, 0, 0, 1};
-    default: return Affine::eye();
+    case 1: return {0, -1, n, 1, 0, 0};
+    case 2: return {-1, 0, n, 0, -1, n};
+    case 3: return {0, 1, 0, -1, 0, n};
+    default: return {};
   }
-}
-PointF Apply(const Affine& m, PointF p) {
-  return {m(0, 0) * p.x + m(0, 1) * p.y + m(0, 2), m(1, 0) * p.x + m(1, 1) * p.y + m(1, 2)};
-}
-double ScaleOf(const Affine& m) { return std::sqrt(std::abs(m(0, 0) * m(1, 1) - m(0, 1) * m(1, 0))); }
-
-// The `side` x `side` picture (red, green, blue) that `toView` makes of the
-// photo, black where it shows nothing of it. A large shrink first takes the
-// photo's part in view down close to the view's scale (every k-th pixel,
-// then averaging), so that the last step samples a copy about as fine as
-// the view and no detail is lost between the samples.
-cv::Mat View(const Surface& photo, const Affine& toView, int side) {
-  const Affine back = toView.inv();
-  double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
-  for (const PointF corner :
-       {PointF{0, 0}, PointF{1.0 * side, 0}, PointF{0, 1.0 * side}, PointF{1.0 * side, 1.0 * side}}) {
-    const PointF p = Apply(back, corner);
-    x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
-  }
-  const cv::Rect region =
-      cv::Rect(cv::Point(static_cast<int>(std::floor(x0)) - 1, static_cast<int>(std::floor(y0)) - 1),
-               cv::Point(static_cast<int>(std::ceil(x1)) + 1, static_cast<int>(std::ceil(y1)) + 1)) &
-      cv::Rect(0, 0, photo.Width(), photo.Height());
-  cv::Mat view(side, side, CV_8UC4, cv::Scalar(0, 0, 0, 255));
-  if (region.empty()) return view;
-  const cv::Mat bgra(photo.Height(), photo.Width(), CV_8UC4, const_cast<Pixel*>(photo.Data()),
-                     static_cast<std::size_t>(photo.Stride()) * sizeof(Pixel));
-  cv::Mat part = bgra(region);
-  Affine toPart = Move(-region.x, -region.y);
-  const double scale = ScaleOf(toView);
-  if (scale < 0.5) {
-    const int skip = static_cast<int>(0.5 / scale);
-    cv::Mat shrunk;
-    const cv::Size target(std::max(1, static_cast<int>(std::lround(region.width * scale))),
-                          std::max(1, static_cast<int>(std::lround(region.height * scale))));
-    if (skip > 1) {
-      cv::Mat picked;
-      cv::resize(part, picked, cv::Size(std::max(1, region.width / skip), std::max(1, region.height / skip)), 0, 0,
-                 cv::INTER_NEAREST);
-      cv::resize(picked, shrunk, target, 0, 0, cv::INTER_AREA);
-    } else {
-      cv::resize(part, shrunk, target, 0, 0, cv::INTER_AREA);
-    }
-    toPart = Scale(static_cast<double>(target.width) / region.width) * toPart;
-    part = shrunk;
-  }
-  // warpAffine places pixel centres on whole numbers.
-  const Affine m = Move(-0.5, -0.5) * toView * toPart.inv() * Move(0.5, 0.5);
-  const cv::Matx23d forward(m(0, 0), m(0, 1), m(0, 2), m(1, 0), m(1, 1), m(1, 2));
-  cv::warpAffine(part, view, forward, view.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(0, 0, 0, 255));
-  return view;
 }
 
-cv::Mat Rgb(const cv::Mat& bgra) {
+// The network's input: the `side` x `side` view (red, green, blue) that
+// `toView` makes of the photo, black where it shows nothing of it.
+cv::Mat NetworkView(const Surface& photo, const Affine& toView, int side) {
+  Surface view = ViewOf(photo, toView, side, side, 0xFF000000u);
+  const cv::Mat bgra(side, side, CV_8UC4, view.Data(), static_cast<std::size_t>(view.Stride()) * sizeof(Pixel));
   cv::Mat rgb;
   cv::cvtColor(bgra, rgb, cv::COLOR_BGRA2RGB);
   return rgb;
@@ -149,12 +92,12 @@ struct Candidate {
 };
 
 Candidate InPhoto(const BlazeDetection& d, const Affine& toView) {
-  const Affine back = toView.inv();
+  const Affine back = toView.Inverse();
   Candidate c;
   c.score = d.score;
-  c.centre = Apply(back, {d.centre.x, d.centre.y});
-  c.size = d.size / ScaleOf(toView);
-  for (std::size_t k = 0; k < d.points.size(); ++k) c.points[k] = Apply(back, {d.points[k].x, d.points[k].y});
+  c.centre = back({d.centre.x, d.centre.y});
+  c.size = d.size / toView.Scale();
+  for (std::size_t k = 0; k < d.points.size(); ++k) c.points[k] = back({d.points[k].x, d.points[k].y});
   return c;
 }
 
@@ -185,8 +128,9 @@ struct WholeView {
   cv::Mat view;
   WholeView(const Surface& photo, int side) {
     const double scale = static_cast<double>(side) / std::max(photo.Width(), photo.Height());
-    toView = Move((side - photo.Width() * scale) / 2, (side - photo.Height() * scale) / 2) * Scale(scale);
-    view = Rgb(View(photo, toView, side));
+    toView = Affine::Moving((side - photo.Width() * scale) / 2, (side - photo.Height() * scale) / 2) *
+             Affine::Scaling(scale);
+    view = NetworkView(photo, toView, side);
   }
 };
 
@@ -208,8 +152,8 @@ void CloseLook(const BlazeFace& net, const Surface& photo, std::span<const int> 
   };
   for (const double y : starts(photo.Height())) {
     for (const double x : starts(photo.Width())) {
-      const Affine toView = Scale(scale) * Move(-x, -y);
-      LookAtTurns(net, Rgb(View(photo, toView, side)), toView, quarterTurns, found);
+      const Affine toView = Affine::Scaling(scale) * Affine::Moving(-x, -y);
+      LookAtTurns(net, NetworkView(photo, toView, side), toView, quarterTurns, found);
     }
   }
 }
@@ -243,12 +187,12 @@ std::vector<std::vector<Candidate>> Grouped(std::vector<Candidate> found) {
 std::optional<Candidate> UprightLook(const BlazeFace& net, const Surface& photo, const Candidate& seen, bool mirror) {
   const int side = net.InputSide();
   const double scale = side / (kUprightSpan * seen.size);
-  Affine toView =
-      Move(side / 2.0, side / 2.0) * Scale(scale) * Turn(-seen.Roll()) * Move(-seen.centre.x, -seen.centre.y);
-  cv::Mat view = Rgb(View(photo, toView, side));
+  Affine toView = Affine::Moving(side / 2.0, side / 2.0) * Affine::Scaling(scale) * Affine::Turning(-seen.Roll()) *
+                  Affine::Moving(-seen.centre.x, -seen.centre.y);
+  cv::Mat view = NetworkView(photo, toView, side);
   if (mirror) {
     cv::flip(view, view, 1);
-    toView = Affine(-1, 0, side, 0, 1, 0, 0, 0, 1) * toView;
+    toView = Affine{-1, 0, static_cast<double>(side), 0, 1, 0} * toView;
   }
   std::optional<Candidate> best;
   double bestDistance = 0;
@@ -321,9 +265,9 @@ bool Inside(const Surface& photo, PointF p) {
 // a round head: nose and ears on a circle, the ears a quarter turn from the
 // nose either side.
 std::optional<double> Yaw(const Landmarks& l, double roll) {
-  const Affine upright = Turn(-roll);
-  const double nose = Apply(upright, l.nose).x;
-  const double toLeft = nose - Apply(upright, l.leftEar).x, toRight = Apply(upright, l.rightEar).x - nose;
+  const Affine upright = Affine::Turning(-roll);
+  const double nose = upright(l.nose).x;
+  const double toLeft = nose - upright(l.leftEar).x, toRight = upright(l.rightEar).x - nose;
   if (toLeft <= 0 || toRight <= 0) return std::nullopt;
   return Degrees(std::atan((toLeft - toRight) / (toLeft + toRight)));
 }
@@ -335,19 +279,23 @@ Face FaceOf(const Candidate& c) {
               static_cast<int>(std::lround(c.centre.y - c.size / 2)), size, size};
   face.score = c.score;
   const auto& p = c.points;
-  face.landmarks = {p[0], p[1], p[2], p[3], p[4], p[5]};
+  face.landmarks = Landmarks{p[0], p[1], p[2], p[3], p[4], p[5]};
   face.roll = c.Roll();
-  face.yaw = Yaw(face.landmarks, face.roll);
-  face.eyes = Eyes{p[0], p[1]};
+  face.yaw = Yaw(*face.landmarks, face.roll);
   return face;
 }
 
 }  // namespace
 
+std::optional<Eyes> Face::EyePair() const {
+  if (!landmarks) return std::nullopt;
+  return Eyes{landmarks->leftEye, landmarks->rightEye};
+}
+
 PointF Face::EyesEstimate() const {
-  if (eyes) return eyes->Middle();
+  if (landmarks) return EyePair()->Middle();
   const PointF centre = Centre();
-  const PointF below = Apply(Turn(roll), {0, -0.12 * box.height});
+  const PointF below = Affine::Turning(roll)({0, -0.12 * box.height});
   return {centre.x + below.x, centre.y + below.y};
 }
 

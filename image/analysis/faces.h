@@ -69,7 +69,8 @@ struct Face {
   // `roll` about its middle.
   FaceBox box;
   double score = 0;  // the detector's confidence, 0..1
-  Landmarks landmarks;
+  // The key points, when the detector gives them.
+  std::optional<Landmarks> landmarks;
   // The head's turn in the photo: degrees, clockwise as seen positive,
   // -180..180, 0 for a face upright (the eye line level, the mouth below).
   double roll = 0;
@@ -77,9 +78,9 @@ struct Face {
   // degrees, positive when the face looks towards the photo's right. Unset
   // when the key points do not allow it.
   std::optional<double> yaw;
-  // Both eyes, from the landmarks (kept for the callers that need no more).
-  std::optional<Eyes> eyes;
 
+  // Both eyes, from the landmarks.
+  std::optional<Eyes> EyePair() const;
   PointF Centre() const { return {box.left + box.width / 2.0, box.top + box.height / 2.0}; }
   // Where the eyes' midpoint is: between the eyes when known, else on the
   // box's centre line 38 % down the upright box.

@@ -27,8 +27,9 @@ Surface Overlay(const Surface& photo, std::span<const MarkedAxis> axes) {
     if (!axis.face) continue;
     const FaceBox& b = axis.face->box;
     DrawRect(out, b.left, b.top, b.left + b.width, b.top + b.height, kBox, stroke);
-    if (!axis.face->eyes) continue;
-    for (const PointF& e : {axis.face->eyes->left, axis.face->eyes->right}) DrawDot(out, e.x, e.y, 2.0 * stroke, kEye);
+    const std::optional<Eyes> eyes = axis.face->EyePair();
+    if (!eyes) continue;
+    for (const PointF& e : {eyes->left, eyes->right}) DrawDot(out, e.x, e.y, 2.0 * stroke, kEye);
   }
   return out;
 }

@@ -51,7 +51,7 @@ TEST(Overlay, MarksTheAxisTheFaceBoxAndTheEyes) {
   const Surface photo(400, 300, RGB(90, 90, 90));
   Face face;
   face.box = {150, 60, 100, 100};
-  face.eyes = Eyes{{175, 95}, {225, 96}};
+  face.landmarks = Landmarks{{175, 95}, {225, 96}, {200, 118}, {200, 140}, {152, 110}, {248, 110}};
   const MarkedAxis axes[] = {{-1.2, 2, face}};
   const Surface out = Overlay(photo, axes);
   EXPECT_EQ(out.GetPixel(150, 110), RGB(255, 200, 0)) << "the box's left edge";
