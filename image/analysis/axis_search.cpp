@@ -21,13 +21,19 @@ constexpr int kHalfSteps = 2;  // each way: one degree
 constexpr double kTenthStep = 0.1;
 constexpr int kTenthSteps = 4;  // each way: between the half degrees
 // Wide searches over the whole width (a photo without a face, sixty
-// degrees) take every other whole degree at first: the fine stage's degree
-// each way still reaches every angle between, at half the coarse cost. The
-// face's frame keeps every degree: its score is too shallow for that.
+// degrees) take every other whole degree at first, on a copy 64 pixels
+// wide: the fine stage's degree each way still reaches every angle between,
+// and every pair of the whole width counts there, so the smaller copy still
+// holds the scene's layout (together a sixth of the coarse cost). The
+// face's frame keeps every degree and the finer copy: its score is too
+// shallow for that.
 constexpr double kWideAngleSpan = 5;
 constexpr double kWideAngleStep = 2;
+constexpr double kWideCoarseWidth = 64;
 constexpr int kCandidates = 3;
-constexpr int kMaxScoredRows = 200;
+// Rows scored at most per plane: every other one on large photos' last pass
+// still leaves a hundred, as many as the fine copy has.
+constexpr int kMaxScoredRows = 100;
 
 struct Candidate {
   double angle;
@@ -107,9 +113,8 @@ std::vector<Candidate> Distinct(std::vector<Candidate> all, int factor, const Be
 // Whole degrees (every other one in a wide search), shifts in steps of the
 // coarse plane's factor.
 std::vector<Candidate> CoarseStage(const GreyPlane& coarse, int width, int height, const AxisSearchRange& range,
-                                   std::int32_t shiftSpan, const Limits& limits) {
+                                   std::int32_t shiftSpan, const Limits& limits, bool wide) {
   std::vector<double> angles;
-  const bool wide = range.region == ScoreRegion::WholeWidth && limits.angleHigh - limits.angleLow > 2 * kWideAngleSpan;
   const double angleStep = wide ? kWideAngleStep : 1;
   for (double a = std::ceil(limits.angleLow); a <= limits.angleHigh; a += angleStep) angles.push_back(a);
   if (angles.empty()) angles.push_back(RoundToTenth(range.angleCentre));
@@ -155,9 +160,10 @@ std::optional<Axis> FindAxis(const Surface& photo, const AxisSearchRange& range)
 
   const GreyPlane full = GreyOf(photo);
   std::optional<GreyPlane> coarseStore, fineStore;
-  const int coarseFactor = FactorFor(width, height, kCoarseWidth);
+  const bool wide = range.region == ScoreRegion::WholeWidth && limits.angleHigh - limits.angleLow > 2 * kWideAngleSpan;
+  const int coarseFactor = FactorFor(width, height, wide ? kWideCoarseWidth : kCoarseWidth);
   const GreyPlane& coarse = PlaneAt(coarseFactor, full, nullptr, coarseStore);
-  std::vector<Candidate> found = CoarseStage(coarse, width, height, range, shiftSpan, limits);
+  std::vector<Candidate> found = CoarseStage(coarse, width, height, range, shiftSpan, limits, wide);
   if (found.empty()) return std::nullopt;
 
   const int fineFactor = std::min(coarseFactor, FactorFor(width, height, kFineWidth));

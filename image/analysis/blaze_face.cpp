@@ -4,6 +4,7 @@
 #include <opencv2/dnn.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
@@ -26,6 +27,10 @@ std::vector<std::string> OutputNames() {
   for (const std::string& n : kOutputs) names.push_back(n + ":0");
   return names;
 }
+
+// How long a caller waits for a busy network before it builds another:
+// about two runs of the 256-pixel network, eight of the 128-pixel one.
+constexpr std::chrono::milliseconds kPatience{30};
 
 float Sigmoid(float x) { return 1.0f / (1.0f + std::exp(-x)); }
 
@@ -63,11 +68,15 @@ struct BlazeFace::Pool {
     if (outputs != kOutputs) throw std::runtime_error(name + ": not a face detection model (unexpected outputs)");
     return net;
   }
-  // An idle network, or a new one while there are fewer than `most`; else
-  // waits for one to come back.
+  // An idle network; or, when all are busy for longer than kPatience, a
+  // new one while there are fewer than `most`; else waits for one to come
+  // back. A run takes a few milliseconds and workers spend most of their
+  // time on other steps: most batches never build a second network, which
+  // would cost several runs' time.
   std::unique_ptr<cv::dnn::Net> Take() {
     {
       std::unique_lock lock(mutex);
+      if (made > 0) returned.wait_for(lock, kPatience, [&] { return !idle.empty(); });
       returned.wait(lock, [&] { return !idle.empty() || made < most; });
       if (!idle.empty()) {
         std::unique_ptr<cv::dnn::Net> net = std::move(idle.back());

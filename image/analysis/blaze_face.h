@@ -11,9 +11,11 @@
 // input pixels.
 //
 // A network keeps scratch state while it runs, so every caller takes one of
-// a small pool, each built from the same model bytes, up to a number given;
-// beyond it callers wait for one to come back. Building a network and its
-// first run cost several runs' time, and each holds its layers' buffers.
+// a small pool, each built from the same model bytes. Building a network
+// and its first run cost several runs' time, and each holds its layers'
+// buffers: a caller that finds every network busy waits a little for one to
+// come back before it builds another, up to a number given; beyond it
+// callers wait.
 #include <array>
 #include <cstdint>
 #include <memory>

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <mutex>
 #include <span>
 #include <stdexcept>
 #include <thread>
@@ -22,19 +23,20 @@ constexpr int kNearSide = 128, kFarSide = 256;
 // The close look shrinks the photo so that eyes kSmallestEyeDistance apart
 // come to this many pixels apart: the 256-pixel network finds the
 // astronaut's face alone on white with its eyes 4 pixels apart, but at 6
-// missed one of two such faces in the composed group of the tests.
-constexpr double kFarEyeDistance = 8.0;
+// missed one of two such faces in the composed group of the tests; the
+// 128-pixel one finds all of that group's faces at 8.
+constexpr double kCloseEyeDistance = 8.0;
 constexpr double kTileOverlap = 0.25;  // of a tile's side: a face cut by one tile is whole in the next
 // At most this many tiles along a side: on larger photos the close look
 // shrinks the tiles further, and the smallest face found has its eyes apart
-// by a share of the longer side. Every tile costs four runs of the
-// 256-pixel network when no face is found elsewhere: looking for every
-// face, 5 along a side (25 tiles, about 2 seconds of one core) and faces
-// down to a 128th of the longer side (16 pixels up to 2048, 31 at 4000);
-// looking for the largest face in a photo where the whole look found none,
-// 3 along a side (9 tiles, 0.7 seconds) and faces down to a 64th (16
-// pixels up to 1024, 62 at 4000).
-constexpr int kMostTilesForAll = 5, kMostTilesForLargest = 3;
+// by a share of the longer side. Looking for every face, 5 tiles of 256
+// pixels along a side (a run each, about 16 ms of one core, at each turn the
+// faces found stand at), for faces down to a 128th of the longer side (16
+// pixels up to 2048, 31 at 4000). Looking for the largest face in a photo
+// where the whole look found none, 5 tiles of 128 pixels (3 ms each,
+// upright only), for faces down to a 64th (16 pixels up to 1024, 62 at
+// 4000).
+constexpr int kMostTilesForAll = 5, kMostTilesForLargest = 5;
 // Scores below these are no face: the cat and the camera photo stay under
 // 0.5 at every turn, faces score 0.8 and more.
 constexpr float kLookScore = 0.6f, kUprightScore = 0.75f;
@@ -142,7 +144,7 @@ void CloseLook(const BlazeFace& net, const Surface& photo, std::span<const int> 
   const double longer = std::max(photo.Width(), photo.Height());
   const double across = 1 + (mostTilesAlong - 1) * (1 - kTileOverlap);  // tiles' sides along the longer side
   const double scale =
-      std::max(side / longer, std::min(kFarEyeDistance / FaceFinder::kSmallestEyeDistance, side * across / longer));
+      std::max(side / longer, std::min(kCloseEyeDistance / FaceFinder::kSmallestEyeDistance, side * across / longer));
   const double tile = side / scale, step = tile * (1 - kTileOverlap);
   const auto starts = [&](int length) {
     std::vector<double> at;
@@ -224,36 +226,57 @@ Candidate Mean(const Candidate& a, const Candidate& b) {
 
 double TurnBetween(double from, double to) { return std::remainder(to - from, 360.0); }
 
+// The upright looks that follow one claim of a face's roll: the face they
+// come to rest on (the roll they find stays within kSettled of the one
+// they were cut at), read as it is and in a mirror; or nothing.
+std::optional<Candidate> Follow(const BlazeFace& net, const Surface& photo, Candidate at) {
+  for (int look = 0; look < kMostLooks; ++look) {
+    const std::optional<Candidate> close = UprightLook(net, photo, at, false);
+    if (!close) return std::nullopt;
+    if (std::abs(TurnBetween(at.Roll(), close->Roll())) < kSettled) {
+      const std::optional<Candidate> mirrored = UprightLook(net, photo, at, true);
+      return mirrored ? Mean(*close, *mirrored) : *close;
+    }
+    at = *close;
+  }
+  return std::nullopt;
+}
+
+// The claim read a quarter turn off `quarters` times: its points turned
+// about its middle.
+Candidate TurnedClaim(const Candidate& claim, int quarters) {
+  const Affine turn = Affine::Moving(claim.centre.x, claim.centre.y) * Affine::Turning(90.0 * quarters) *
+                      Affine::Moving(-claim.centre.x, -claim.centre.y);
+  Candidate turned = claim;
+  for (PointF& p : turned.points) p = turn(p);
+  return turned;
+}
+
 // One face's key points, settled by upright looks. The views' claims of its
-// roll are tried best-scored first: a claim holds when the upright looks
-// from it come to rest (the roll they find stays within kSettled of the
-// one they were cut at). A face turned far from the view's upright can
-// still score well with its key points read wrongly (upside down, or a
-// quarter turn off): the looks from such a claim find the face turned in
-// the cut and move on, or find none. The best-scored claim that holds wins.
-std::optional<Candidate> Settle(const BlazeFace& net, const Surface& photo, const std::vector<Candidate>& claims) {
+// roll are tried best-scored first. A face turned far from the view's
+// upright can still score well with its key points read wrongly (upside
+// down, or a quarter turn off): the looks from such a claim find the face
+// turned in the cut and move on, or find none. The best-scored claim that
+// holds wins. Claims from upright views only (`otherTurns`) are also tried
+// a quarter, a half and three quarters turned when none holds as read.
+std::optional<Candidate> Settle(const BlazeFace& net, const Surface& photo, const std::vector<Candidate>& claims,
+                                bool otherTurns) {
   std::optional<Candidate> best;
   std::vector<double> tried;
-  for (const Candidate& claim : claims) {
-    if (best && best->score >= kSure) break;
+  const auto tryClaim = [&](const Candidate& claim) {
     const bool seenBefore = std::any_of(tried.begin(), tried.end(),
                                         [&](double r) { return std::abs(TurnBetween(r, claim.Roll())) < kSameRoll; });
-    if (seenBefore) continue;
+    if (seenBefore) return;
     tried.push_back(claim.Roll());
-    Candidate at = claim;
-    for (int look = 0; look < kMostLooks; ++look) {
-      const std::optional<Candidate> close = UprightLook(net, photo, at, false);
-      if (!close) break;
-      if (std::abs(TurnBetween(at.Roll(), close->Roll())) < kSettled) {
-        // Come to rest: the same cut read in a mirror as well.
-        const std::optional<Candidate> mirrored = UprightLook(net, photo, at, true);
-        const Candidate face = mirrored ? Mean(*close, *mirrored) : *close;
-        if (!best || face.score > best->score) best = face;
-        break;
-      }
-      at = *close;
-    }
+    const std::optional<Candidate> face = Follow(net, photo, claim);
+    if (face && (!best || face->score > best->score)) best = face;
+  };
+  for (const Candidate& claim : claims) {
+    if (best && best->score >= kSure) break;
+    tryClaim(claim);
   }
+  for (int quarters = 1; quarters < 4 && otherTurns && !best; ++quarters)
+    tryClaim(TurnedClaim(claims.front(), quarters));
   return best;
 }
 
@@ -285,6 +308,72 @@ Face FaceOf(const Candidate& c) {
   return face;
 }
 
+// The faces found so far in one photo, and the sightings of the views not
+// yet settled.
+struct Looks {
+  const BlazeFace& near;
+  const Surface& photo;
+  std::vector<Candidate> seen, faces;
+
+  bool Known(const Candidate& c) const {
+    return std::any_of(faces.begin(), faces.end(), [&](const Candidate& f) { return SameFace(c, f); });
+  }
+  bool AnySure() const {
+    return std::any_of(faces.begin(), faces.end(), [](const Candidate& c) { return c.score >= kSure; });
+  }
+  // Each face seen and not yet known, settled by upright looks.
+  void Settle(bool otherTurns = false) {
+    for (const std::vector<Candidate>& claims : Grouped(std::move(seen))) {
+      if (Known(claims.front())) continue;
+      const std::optional<Candidate> face = image::Settle(near, photo, claims, otherTurns);
+      if (face && !Known(*face)) faces.push_back(*face);
+    }
+    seen.clear();
+  }
+};
+
+constexpr int kUpright[] = {0};
+constexpr int kTurned[] = {1, 2, 3};
+
+// The largest face: the whole photo upright first, since most photos are;
+// turned, unless a face found there is sure; and only when no face was
+// found at all, the close look, upright, each face it sees then tried at
+// every quarter turn (a turned copy of each tile would cost four times as
+// much on every photo without a face, where nothing is found anyway).
+void LookForTheLargest(Looks& looks) {
+  const WholeView whole(looks.photo, looks.near.InputSide());
+  LookAtTurns(looks.near, whole.view, whole.toView, kUpright, looks.seen);
+  looks.Settle();
+  if (!looks.AnySure()) {
+    LookAtTurns(looks.near, whole.view, whole.toView, kTurned, looks.seen);
+    looks.Settle();
+  }
+  if (looks.faces.empty()) {
+    CloseLook(looks.near, looks.photo, kUpright, kMostTilesForLargest, looks.seen);
+    looks.Settle(true);
+  }
+}
+
+// Every face: the whole photo every way, then the close look with the
+// 256-pixel network. The people of one photo mostly stand alike: its tiles
+// are turned upright and as the faces already found stand, or every way
+// when none was found.
+void LookForEvery(Looks& looks, const BlazeFace& far) {
+  const WholeView whole(looks.photo, looks.near.InputSide());
+  LookAtTurns(looks.near, whole.view, whole.toView, kAllTurns, looks.seen);
+  looks.Settle();
+  std::vector<int> turns = {0};
+  for (const Candidate& f : looks.faces) turns.push_back(static_cast<int>(std::lround(f.Roll() / 90)) & 3);
+  if (looks.faces.empty()) turns.assign(std::begin(kAllTurns), std::end(kAllTurns));
+  std::sort(turns.begin(), turns.end());
+  turns.erase(std::unique(turns.begin(), turns.end()), turns.end());
+  // Un-turning a face turned by q quarters takes the view turned the other
+  // way round.
+  for (int& q : turns) q = (4 - q) & 3;
+  CloseLook(far, looks.photo, turns, kMostTilesForAll, looks.seen);
+  looks.Settle();
+}
+
 }  // namespace
 
 std::optional<Eyes> Face::EyePair() const {
@@ -307,9 +396,8 @@ FaceFinder::FaceFinder() : FaceFinder(models::FaceModel128(), models::FaceModel2
 
 FaceFinder::FaceFinder(std::span<const std::uint8_t> model128, std::span<const std::uint8_t> model256)
     : near_(std::make_unique<BlazeFace>(model128, kNearSide, "the 128-pixel face model", MostNetworks())),
-      far_(std::make_unique<BlazeFace>(model256, kFarSide, "the 256-pixel face model", MostNetworks())) {
-  // The 128-pixel network runs on every photo: tried now. The 256-pixel
-  // one, needed only for small faces, on its first use.
+      farModel_(model256) {
+  // The 128-pixel network runs on every photo: tried now.
   near_->Check();
 }
 
@@ -317,56 +405,26 @@ FaceFinder::~FaceFinder() = default;
 
 const char* FaceFinder::Name() { return "blazeface-128+256"; }
 
+// Only --faces all uses it: loaded on its first use, and tried then.
+const BlazeFace& FaceFinder::Far() const {
+  std::call_once(farLoaded_, [&] {
+    auto far = std::make_unique<BlazeFace>(farModel_, kFarSide, "the 256-pixel face model", MostNetworks());
+    far->Check();
+    far_ = std::move(far);
+  });
+  return *far_;
+}
+
 std::vector<Face> FaceFinder::Find(const Surface& photo, FaceCount count) const {
   if (photo.Width() < 8 || photo.Height() < 8) return {};
-  std::vector<Candidate> seen, faces;
-  const auto known = [&](const Candidate& c) {
-    return std::any_of(faces.begin(), faces.end(), [&](const Candidate& f) { return SameFace(c, f); });
-  };
-  // The faces seen and not yet known, each settled by upright looks.
-  const auto settle = [&] {
-    for (const std::vector<Candidate>& claims : Grouped(std::move(seen))) {
-      if (known(claims.front())) continue;
-      const std::optional<Candidate> face = Settle(*near_, photo, claims);
-      if (face && !known(*face)) faces.push_back(*face);
-    }
-    seen.clear();
-  };
-  const WholeView whole(photo, near_->InputSide());
+  Looks looks{*near_, photo, {}, {}};
   if (count == FaceCount::Largest) {
-    // Most photos are upright: a face found sure there is taken without
-    // turning the photo.
-    static constexpr int kUpright[] = {0};
-    static constexpr int kTurned[] = {1, 2, 3};
-    LookAtTurns(*near_, whole.view, whole.toView, kUpright, seen);
-    settle();
-    if (std::none_of(faces.begin(), faces.end(), [](const Candidate& c) { return c.score >= kSure; })) {
-      LookAtTurns(*near_, whole.view, whole.toView, kTurned, seen);
-      settle();
-    }
-    if (faces.empty()) {
-      CloseLook(*far_, photo, kAllTurns, kMostTilesForLargest, seen);
-      settle();
-    }
+    LookForTheLargest(looks);
   } else {
-    LookAtTurns(*near_, whole.view, whole.toView, kAllTurns, seen);
-    settle();
-    // The people of one photo mostly stand alike: the close look turns the
-    // tiles upright and as the faces already found stand, or every way when
-    // none was found.
-    std::vector<int> turns = {0};
-    for (const Candidate& f : faces) turns.push_back(static_cast<int>(std::lround(f.Roll() / 90)) & 3);
-    if (faces.empty()) turns.assign(std::begin(kAllTurns), std::end(kAllTurns));
-    std::sort(turns.begin(), turns.end());
-    turns.erase(std::unique(turns.begin(), turns.end()), turns.end());
-    // Un-turning a face turned by q quarters takes the view turned the
-    // other way round.
-    for (int& q : turns) q = (4 - q) & 3;
-    CloseLook(*far_, photo, turns, kMostTilesForAll, seen);
-    settle();
+    LookForEvery(looks, Far());
   }
   std::vector<Face> result;
-  for (const Candidate& c : faces) {
+  for (const Candidate& c : looks.faces) {
     if (c.EyeDistance() < kSmallestKept || !Inside(photo, c.points[0]) || !Inside(photo, c.points[1])) continue;
     Face face = FaceOf(c);
     // A face seen from the side (the nose tip beyond an ear) has no mirror

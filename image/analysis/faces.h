@@ -11,10 +11,12 @@
 //     45 degrees from upright), for faces with the eyes 6 % or more of the
 //     photo's longer side apart;
 //   - the close look, when every face is wanted or the whole look found none:
-//     the photo in tiles (at most 5 along a side, 3 for the largest face) at
-//     256 x 256 pixels, at a scale that brings eyes 16 pixels apart to 8
-//     pixels apart; each tile upright and as the faces already found stand,
-//     or at all four turns when none was found;
+//     the photo in tiles at a scale that brings eyes 16 pixels apart to 8
+//     pixels apart (at most 5 tiles along a side). For every face, tiles of
+//     256 x 256 pixels for the 256-pixel network, upright and as the faces
+//     already found stand, or at all four turns when none was found; for the
+//     largest, tiles of 128 x 128 pixels, upright only, each face they show
+//     then tried at every quarter turn by the upright look;
 //   - the upright look: each face found, cut out again from the full photo
 //     turned upright about its middle, at 128 x 128 pixels; its key points
 //     are the ones given back, and a face it does not confirm is dropped.
@@ -24,10 +26,12 @@
 // Coordinates: photo pixel (x, y) covers [x, x + 1) x [y, y + 1), x to the
 // right and y downwards, as in symmetry_score.h. Points are continuous.
 //
-// The models are loaded once per finder; one finder serves every worker
-// thread (each call takes a network of its own from a small pool).
+// The models are loaded once per finder, the 256-pixel one only when every
+// face is first wanted; one finder serves every worker thread (each call
+// takes a network of its own from a small pool).
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <vector>
@@ -90,7 +94,8 @@ struct Face {
 enum class FaceCount {
   // The largest face is wanted: the close look only when the whole look
   // finds none, for faces down to 16 pixels between the eyes on photos up to
-  // 1024 pixels on the longer side, a 64th of it beyond.
+  // 1024 pixels on the longer side, a 64th of it beyond. Uses the 128-pixel
+  // network only.
   Largest,
   // Every face down to 16 pixels between the eyes on photos up to 2048
   // pixels on the longer side, a 128th of it beyond.
@@ -104,7 +109,8 @@ class FaceFinder {
   static constexpr int kSmallestEyeDistance = 16;
 
   // The model files compiled into the program. Throws std::runtime_error
-  // naming the model when one cannot be loaded.
+  // naming the model when the 128-pixel one cannot be loaded (the 256-pixel
+  // one is loaded on its first use, see Find).
   FaceFinder();
   // Models given as the bytes of their ONNX files: the whole and upright
   // looks' 128-pixel network and the close look's 256-pixel one.
@@ -114,13 +120,19 @@ class FaceFinder {
   FaceFinder& operator=(const FaceFinder&) = delete;
 
   // Every face found, each once, largest first. Throws std::runtime_error
-  // naming the 256-pixel model when it does not run on its first use.
+  // naming the 256-pixel model when it cannot be loaded or does not run on
+  // its first use (FaceCount::All).
   std::vector<Face> Find(const Surface& photo, FaceCount count = FaceCount::All) const;
   // What the report names as the detector.
   static const char* Name();
 
  private:
-  std::unique_ptr<BlazeFace> near_, far_;
+  const BlazeFace& Far() const;
+
+  std::unique_ptr<BlazeFace> near_;
+  std::span<const std::uint8_t> farModel_;
+  mutable std::once_flag farLoaded_;
+  mutable std::unique_ptr<BlazeFace> far_;
 };
 
 }  // namespace image

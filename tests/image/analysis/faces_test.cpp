@@ -120,8 +120,8 @@ TEST(FaceFinder, CarriesTheCheckedInModels) {
 }
 
 // Bytes that are no model, or a model of the wrong size: the error names
-// the model. The 256-pixel network is tried on its first use (a photo where
-// the whole look finds no face).
+// the model. The 256-pixel network is loaded on its first use (every face
+// wanted): looking for the largest face never needs it.
 TEST(FaceFinder, SaysWhichModelCannotBeLoaded) {
   const std::vector<std::uint8_t> notAModel(1000, 0x5A);
   const auto error = [](const auto& what) {
@@ -138,13 +138,14 @@ TEST(FaceFinder, SaysWhichModelCannotBeLoaded) {
               const image::FaceFinder f(image::models::FaceModel256(), image::models::FaceModel128());
             }).find("the 128-pixel face model"),
             std::string::npos);
-  EXPECT_NE(error([&] {
-              const image::FaceFinder f(image::models::FaceModel128(), notAModel);
-            }).find("the 256-pixel face model"),
+  const image::Surface blank(64, 64);
+  const image::FaceFinder broken(image::models::FaceModel128(), notAModel);
+  EXPECT_EQ(error([&] { broken.Find(blank, image::FaceCount::Largest); }), "no error");
+  EXPECT_NE(error([&] { broken.Find(blank, image::FaceCount::All); }).find("the 256-pixel face model"),
             std::string::npos);
   const image::FaceFinder wrongSize(image::models::FaceModel128(), image::models::FaceModel128());
-  const image::Surface blank(64, 64);
-  EXPECT_NE(error([&] { wrongSize.Find(blank); }).find("the 256-pixel face model"), std::string::npos);
+  EXPECT_NE(error([&] { wrongSize.Find(blank, image::FaceCount::All); }).find("the 256-pixel face model"),
+            std::string::npos);
 }
 
 }  // namespace
