@@ -31,11 +31,14 @@ constexpr double kTileOverlap = 0.25;  // of a tile's side: a face cut by one ti
 // shrinks the tiles further, and the smallest face found has its eyes apart
 // by a share of the longer side. Looking for every face, 5 tiles of 256
 // pixels along a side (a run each, about 16 ms of one core, at each turn the
-// faces found stand at), for faces down to a 128th of the longer side (16
-// pixels up to 2048, 31 at 4000). Looking for the largest face in a photo
-// where the whole look found none, 5 tiles of 128 pixels (3 ms each,
-// upright only), for faces down to a 64th (16 pixels up to 1024, 62 at
-// 4000).
+// faces found stand at), for faces down to 16 pixels between the eyes up to
+// 2048 pixels on the longer side, a 128th of it beyond (31 pixels at 4000).
+// Looking for the largest face in a photo where the whole look found none,
+// 5 tiles of 128 pixels (3 ms each, upright only), for faces down to 20
+// pixels up to 1280, a 64th beyond (62 at 4000): on the small photos where
+// that costs most next to the rest of the work (a 451 x 300 photo takes 2
+// tiles where 16 pixels would take 6), faces that small are seldom the one
+// a portrait is of.
 constexpr int kMostTilesForAll = 5, kMostTilesForLargest = 5;
 // Scores below these are no face: the cat and the camera photo stay under
 // 0.5 at every turn, faces score 0.8 and more.
@@ -44,11 +47,14 @@ constexpr float kLookScore = 0.6f, kUprightScore = 0.75f;
 // as large in the 128 pixels as faces close to a phone's camera are.
 constexpr double kUprightSpan = 2.0;
 // The upright looks: a claim of a face's roll holds when a look cut at it
-// finds the face within kSettled of upright; up to kMostLooks looks follow
-// a claim. A face scored kSure or more in an upright look is taken without
-// trying the further claims; claims within kSameRoll of one tried are the
-// same.
-constexpr double kSettled = 4, kSameRoll = 10;
+// finds the face within kSettled of upright (the network reads a face that
+// near upright as well as an upright one: on the portraits turned every 5
+// degrees the key points came out the same as with 4 degrees, within a
+// twentieth of a pixel, the roll within 0.1 degree on average, and one look
+// fewer per face); up to kMostLooks looks follow a claim. A face scored
+// kSure or more in an upright look is taken without trying the further
+// claims; claims within kSameRoll of one tried are the same.
+constexpr double kSettled = 8, kSameRoll = 10;
 constexpr int kMostLooks = 3;
 constexpr float kSure = 0.8f;
 // Faces found whose eyes lie closer than this are dropped: the network's
@@ -137,14 +143,14 @@ struct WholeView {
 };
 
 // Square tiles overlapping by a quarter, at the scale that brings the
-// smallest faces wanted to a size the network sees.
+// smallest faces wanted (eyes `smallestEyes` apart) to a size the network
+// sees.
 void CloseLook(const BlazeFace& net, const Surface& photo, std::span<const int> quarterTurns, int mostTilesAlong,
-               std::vector<Candidate>& found) {
+               double smallestEyes, std::vector<Candidate>& found) {
   const int side = net.InputSide();
   const double longer = std::max(photo.Width(), photo.Height());
   const double across = 1 + (mostTilesAlong - 1) * (1 - kTileOverlap);  // tiles' sides along the longer side
-  const double scale =
-      std::max(side / longer, std::min(kCloseEyeDistance / FaceFinder::kSmallestEyeDistance, side * across / longer));
+  const double scale = std::max(side / longer, std::min(kCloseEyeDistance / smallestEyes, side * across / longer));
   const double tile = side / scale, step = tile * (1 - kTileOverlap);
   const auto starts = [&](int length) {
     std::vector<double> at;
@@ -349,7 +355,8 @@ void LookForTheLargest(Looks& looks) {
     looks.Settle();
   }
   if (looks.faces.empty()) {
-    CloseLook(looks.near, looks.photo, kUpright, kMostTilesForLargest, looks.seen);
+    CloseLook(looks.near, looks.photo, kUpright, kMostTilesForLargest, FaceFinder::kSmallestLargestEyeDistance,
+              looks.seen);
     looks.Settle(true);
   }
 }
@@ -370,7 +377,7 @@ void LookForEvery(Looks& looks, const BlazeFace& far) {
   // Un-turning a face turned by q quarters takes the view turned the other
   // way round.
   for (int& q : turns) q = (4 - q) & 3;
-  CloseLook(far, looks.photo, turns, kMostTilesForAll, looks.seen);
+  CloseLook(far, looks.photo, turns, kMostTilesForAll, FaceFinder::kSmallestEyeDistance, looks.seen);
   looks.Settle();
 }
 

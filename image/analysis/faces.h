@@ -1,6 +1,7 @@
 #pragma once
 // Faces in a photo, at any turn and any size from 16 pixels between the
-// eyes (on large photos from a share of the longer side, see FaceCount):
+// eyes (20 for the largest; on large photos from a share of the longer side,
+// see FaceCount):
 // where each is, how sure the detector is, its key points (eyes, nose tip,
 // mouth, ears), the head's roll and, roughly, its yaw. Found with
 // MediaPipe's BlazeFace networks (blaze_face.h; the model files are compiled
@@ -11,8 +12,9 @@
 //     45 degrees from upright), for faces with the eyes 6 % or more of the
 //     photo's longer side apart;
 //   - the close look, when every face is wanted or the whole look found none:
-//     the photo in tiles at a scale that brings eyes 16 pixels apart to 8
-//     pixels apart (at most 5 tiles along a side). For every face, tiles of
+//     the photo in tiles at a scale that brings eyes 16 pixels apart (20 for
+//     the largest face) to 8 pixels apart (at most 5 tiles along a side).
+//     For every face, tiles of
 //     256 x 256 pixels for the 256-pixel network, upright and as the faces
 //     already found stand, or at all four turns when none was found; for the
 //     largest, tiles of 128 x 128 pixels, upright only, each face they show
@@ -93,8 +95,8 @@ struct Face {
 
 enum class FaceCount {
   // The largest face is wanted: the close look only when the whole look
-  // finds none, for faces down to 16 pixels between the eyes on photos up to
-  // 1024 pixels on the longer side, a 64th of it beyond. Uses the 128-pixel
+  // finds none, for faces down to 20 pixels between the eyes on photos up to
+  // 1280 pixels on the longer side, a 64th of it beyond. Uses the 128-pixel
   // network only.
   Largest,
   // Every face down to 16 pixels between the eyes on photos up to 2048
@@ -105,8 +107,9 @@ enum class FaceCount {
 class FaceFinder {
  public:
   // Eyes this many pixels apart or more are found wherever they are (on
-  // photos up to the size FaceCount gives).
+  // photos up to the size FaceCount gives): every face, and the largest.
   static constexpr int kSmallestEyeDistance = 16;
+  static constexpr int kSmallestLargestEyeDistance = 20;
 
   // The model files compiled into the program. Throws std::runtime_error
   // naming the model when the 128-pixel one cannot be loaded (the 256-pixel
