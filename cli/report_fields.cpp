@@ -19,19 +19,80 @@ Json OrNull(const std::optional<T>& value) {
   return value ? Json(*value) : Json(nullptr);
 }
 
-// The face as the report shows it, in the input's pixels: its box as left,
-// top, width, height, and its eyes (as seen in the photo) or null.
+// The angle as written on the command line or found in tenths; scores in
+// hundredths; the eye line and the eyes in tenths of a degree and a pixel.
+constexpr const char* kAsGiven = "%.10g";
+constexpr const char* kHundredths = "%.2f";
+constexpr const char* kTenths = "%.1f";
+
+// Numbers as the field writes them, strings valid UTF-8.
+void Settle(Json& value, const char* numbers) {
+  if (value.is_number_float() && numbers != nullptr) {
+    value = std::strtod(NumberText(value, numbers).c_str(), nullptr);
+  } else if (value.is_string() && !IsValidUtf8(value.get_ref<const std::string&>())) {
+    value = ValidUtf8(value.get_ref<const std::string&>());
+  } else if (value.is_structured()) {
+    for (Json& item : value) Settle(item, numbers);
+  }
+}
+
+// The face's members, declared once: each with its numbers' form. The box
+// in whole pixels as left, top, width, height (the square as it stands
+// upright: drawn turned by `roll` about its middle); the eyes as two points
+// (kept from before the key points came); the detector's confidence in
+// hundredths; the roll and yaw in tenths of a degree; the key points, named,
+// and the eyes in tenths of a pixel.
+struct FaceMember {
+  std::string_view name;
+  Json (*value)(const FaceRecord&);
+  const char* numbers;
+};
+
+Json Point(const std::array<double, 2>& p) { return Json::array({p[0], p[1]}); }
+
+// Named in the report as on the face turned upright.
+Json KeyPoints(const FaceRecord& f) {
+  if (!f.landmarks) return nullptr;
+  const FacePoints& p = *f.landmarks;
+  Json points = Json::object();
+  points["left_eye"] = Point(p.leftEye);
+  points["right_eye"] = Point(p.rightEye);
+  points["nose"] = Point(p.nose);
+  points["mouth"] = Point(p.mouth);
+  points["left_ear"] = Point(p.leftEar);
+  points["right_ear"] = Point(p.rightEar);
+  return points;
+}
+
+const FaceMember kFaceMembers[] = {
+    {"box",
+     [](const FaceRecord& f) {
+       return Json::array({f.left, f.top, f.width, f.height});
+     },
+     nullptr},
+    {"eyes",
+     [](const FaceRecord& f) {
+       if (!f.eyes) return Json(nullptr);
+       const std::array<double, 4>& e = *f.eyes;
+       return Json::array({Json::array({e[0], e[1]}), Json::array({e[2], e[3]})});
+     },
+     kTenths},
+    {"detector", [](const FaceRecord& f) { return Json(f.detector); }, nullptr},
+    {"score", [](const FaceRecord& f) { return OrNull(f.score); }, kHundredths},
+    {"roll", [](const FaceRecord& f) { return OrNull(f.roll); }, kTenths},
+    {"yaw", [](const FaceRecord& f) { return OrNull(f.yaw); }, kTenths},
+    {"landmarks", KeyPoints, kTenths},
+};
+
+// The face as the report shows it, in the input's pixels, or null.
 Json FaceJson(const Record& r) {
   if (!r.face) return nullptr;
-  const FaceRecord& f = *r.face;
   Json face = Json::object();
-  face["box"] = Json::array({f.left, f.top, f.width, f.height});
-  face["eyes"] = nullptr;
-  if (f.eyes) {
-    const std::array<double, 4>& e = *f.eyes;
-    face["eyes"] = Json::array({Json::array({e[0], e[1]}), Json::array({e[2], e[3]})});
+  for (const FaceMember& m : kFaceMembers) {
+    Json value = m.value(*r.face);
+    Settle(value, m.numbers);
+    face[std::string(m.name)] = std::move(value);
   }
-  face["detector"] = f.detector;
   return face;
 }
 
@@ -52,12 +113,6 @@ Json Thumbnails(const Record& r) {
   thumbs["right"] = TextOrNull(r.thumbRight);
   return thumbs;
 }
-
-// The angle as written on the command line or found in tenths; scores in
-// hundredths; the eye line and the eyes in tenths of a degree and a pixel.
-constexpr const char* kAsGiven = "%.10g";
-constexpr const char* kHundredths = "%.2f";
-constexpr const char* kTenths = "%.1f";
 
 const ReportField kFields[] = {
     {.name = field::kFile,
@@ -86,7 +141,8 @@ const ReportField kFields[] = {
     {.name = field::kError,
      .value = [](const Record& r) { return r.Failed() ? Json(r.error) : Json(nullptr); },
      .onPage = OnPage::Own},
-    {.name = "face", .value = FaceJson, .numbers = kTenths},
+    // Its members write their numbers as kFaceMembers says.
+    {.name = "face", .value = FaceJson},
     {.name = "axis_from", .value = [](const Record& r) { return TextOrNull(r.axisFrom); }},
     {.name = "landmark_angle", .value = [](const Record& r) { return OrNull(r.landmarkAngle); }, .numbers = kTenths},
     {.name = field::kWarning, .value = [](const Record& r) { return TextOrNull(r.warning); }, .onPage = OnPage::Own},
@@ -129,17 +185,6 @@ Json Decoded(const Json& readable, const Json& bytes) {
   return out;
 }
 
-// Numbers as the field writes them, strings valid UTF-8.
-void Settle(Json& value, const char* numbers) {
-  if (value.is_number_float() && numbers != nullptr) {
-    value = std::strtod(NumberText(value, numbers).c_str(), nullptr);
-  } else if (value.is_string() && !IsValidUtf8(value.get_ref<const std::string&>())) {
-    value = ValidUtf8(value.get_ref<const std::string&>());
-  } else if (value.is_structured()) {
-    for (Json& item : value) Settle(item, numbers);
-  }
-}
-
 std::string BytesName(std::string_view name) { return std::string(name) + "_bytes"; }
 
 }  // namespace
@@ -152,6 +197,14 @@ const ReportField* FindReportField(std::string_view name, bool* exactNames) {
     if (name != f.name && !exact) continue;
     if (exactNames != nullptr) *exactNames = exact;
     return &f;
+  }
+  return nullptr;
+}
+
+const char* NumbersNamed(std::string_view name) {
+  if (const ReportField* f = FindReportField(name)) return f->numbers;
+  for (const FaceMember& m : kFaceMembers) {
+    if (m.name == name) return m.numbers;
   }
   return nullptr;
 }

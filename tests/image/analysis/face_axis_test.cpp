@@ -13,8 +13,8 @@
 #include "image/analysis/axis_search.h"
 #include "image/analysis/face_axis.h"
 #include "image/analysis/faces.h"
-#include "tests/image/analysis/portrait_marks.h"
 #include "tests/support/photos.h"
+#include "tests/support/portrait_marks.h"
 #include "tests/support/update.h"
 
 namespace {

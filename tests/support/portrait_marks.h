@@ -2,15 +2,20 @@
 // The free portraits' key points read by hand at ten times magnification
 // (tests/cli/data/eyes.txt and landmarks.txt): the middles of the irises,
 // the nose tip, and the middle of the mouth (half-way between its corners,
-// half-way between the lips there); where the drawing puts them; and the
-// checks of what the face finder and the face's axis make of a portrait.
+// half-way between the lips there); where the drawing puts them; a group
+// composed of the portraits' faces; and the checks of what the face finder
+// and the face's axis make of a portrait.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "image/analysis/axis_geometry.h"
 #include "image/analysis/axis_search.h"
 #include "image/analysis/faces.h"
+#include "image/core/thumbnail.h"
+#include "tests/support/photos.h"
 
 namespace image::testing {
 
@@ -40,6 +45,56 @@ inline const Portrait kVicePresident{"vice-president-portrait", {{563, 403}, {75
 inline Marks Drawn(int width, int height, double angle, int shift, const Marks& m) {
   const AxisGeometry g(width, height, angle);
   return {g.Drawn(shift, m.leftEye), g.Drawn(shift, m.rightEye), g.Drawn(shift, m.nose), g.Drawn(shift, m.mouth)};
+}
+
+// A face of a free photo pasted into a picture: the part of the photo around
+// the face, scaled so that its eyes come `eyeDistance` apart.
+struct Pasted {
+  Portrait portrait;
+  int left, top, width, height;  // the part of the photo pasted
+  double eyeDistance;
+  int x, y;  // where its top left corner goes
+};
+
+// Pastes the part and gives the marks where they land in the picture.
+inline Marks Paste(Surface& picture, const Pasted& p) {
+  const Surface photo = LoadPhoto(p.portrait.photo);
+  Surface part(p.width, p.height);
+  for (int y = 0; y < p.height; ++y) std::copy_n(photo.Row(p.top + y) + p.left, p.width, part.Row(y));
+  const double scale = p.eyeDistance / p.portrait.marks.EyeDistance();
+  const Surface small = Thumbnail(part, static_cast<int>(std::lround(std::max(p.width, p.height) * scale)));
+  for (int y = 0; y < small.Height(); ++y) {
+    for (int x = 0; x < small.Width(); ++x) {
+      if (p.x + x >= 0 && p.x + x < picture.Width() && p.y + y >= 0 && p.y + y < picture.Height()) {
+        picture.Row(p.y + y)[p.x + x] = small.Row(y)[x];
+      }
+    }
+  }
+  const double sx = static_cast<double>(small.Width()) / p.width, sy = static_cast<double>(small.Height()) / p.height;
+  const auto place = [&](PointF q) { return PointF{p.x + (q.x - p.left) * sx, p.y + (q.y - p.top) * sy}; };
+  const Marks& m = p.portrait.marks;
+  return {place(m.leftEye), place(m.rightEye), place(m.nose), place(m.mouth)};
+}
+
+struct Group {
+  Surface picture;
+  std::vector<Marks> faces;  // where each pasted face's marks landed
+};
+
+// 1400 x 800 pixels of grey-blue with seven faces: from the smallest wanted
+// (16 pixels between the eyes) to a large one (90), two of one size side
+// by side, and one whose cheek the right edge cuts.
+inline Group ComposedGroup() {
+  Group g{Surface(1400, 800), {}};
+  for (int y = 0; y < g.picture.Height(); ++y) std::fill_n(g.picture.Row(y), g.picture.Width(), Pixel{0xFF8C9AA8});
+  const Pasted faces[] = {
+      {kVicePresident, 380, 230, 560, 600, 90, 60, 120},    {kAstronaut, 160, 50, 130, 150, 40, 420, 200},
+      {kAstronaut, 160, 50, 130, 150, 40, 550, 200},        {kAstronaut, 160, 50, 130, 150, 24, 800, 480},
+      {kAstronaut, 160, 50, 130, 150, 16, 1000, 600},       {kAstronaut, 160, 50, 130, 150, 16, 250, 650},
+      {kAstronaut, 160, 50, 130, 150, 42, 1400 - 100, 300},
+  };
+  for (const Pasted& p : faces) g.faces.push_back(Paste(g.picture, p));
+  return g;
 }
 
 // The eyes within `eyeShare` of the eye distance of the marks, each on its
