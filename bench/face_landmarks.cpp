@@ -3,7 +3,11 @@
 // STEP degrees from -180 (default 5) with white corners: how many copies
 // give the face, how far its eyes, nose tip and mouth lie from the marks
 // (mean and worst, in pixels and in eye distances), the roll's error, and
-// the CPU time per copy (--faces largest, as --auto looks).
+// the CPU time per copy (--faces largest, as --auto looks). Then the face's
+// axis on the copies the tests turn (drawn as the programs draw): the eye
+// line's tilt after drawing with the axis found, and how far the axis
+// passes from the eyes' midpoint and from the mouth, in eye distances
+// (the tests allow 3 degrees and a tenth).
 //
 //   trelvik_face_landmarks [STEP]
 #include <algorithm>
@@ -14,13 +18,18 @@
 #include <iterator>
 #include <map>
 #include <numbers>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "image/analysis/axis_geometry.h"
+#include "image/analysis/face_axis.h"
 #include "image/analysis/faces.h"
 #include "image/codecs/decode_image.h"
+#include "image/core/update_pipeline.h"
 
 namespace {
 
@@ -93,12 +102,40 @@ struct Error {
   void Add(double e) { sum += e, worst = std::max(worst, e); }
 };
 
+// The axis found on the copies the tests turn, one line each.
+void AxisRows(const image::FaceFinder& finder, const std::string& name, const image::Surface& photo,
+              const Marks& marks) {
+  for (const int angle : {0, 25, -40, 90, 135, 180}) {
+    image::Surface modified(photo.Width(), photo.Height()), result(photo.Width(), photo.Height());
+    image::RunUpdate(photo, modified, result, {static_cast<float>(angle), 0, image::Side::None, false});
+    const image::AxisGeometry drawing(photo.Width(), photo.Height(), angle);
+    const Marks m{drawing.Drawn(0, marks.leftEye), drawing.Drawn(0, marks.rightEye), drawing.Drawn(0, marks.nose),
+                  drawing.Drawn(0, marks.mouth)};
+    const std::vector<image::Face> faces = finder.Find(modified, image::FaceCount::Largest);
+    const std::optional<image::FaceAxis> found =
+        faces.empty() ? std::nullopt : image::FindFaceAxis(modified, faces.front());
+    if (!found) {
+      std::printf("%-28s %5d  no axis from a face\n", name.c_str(), angle);
+      continue;
+    }
+    const image::AxisGeometry axis(photo.Width(), photo.Height(), found->axis.angle);
+    const double d = Distance(m.leftEye, m.rightEye);
+    const PointF middle{(m.leftEye.x + m.rightEye.x) / 2, (m.leftEye.y + m.rightEye.y) / 2};
+    std::printf(
+        "%-28s %5d %7.1f %5d %8.2f %9.3f %9.3f  %s\n", name.c_str(), angle, found->axis.angle, found->axis.shift,
+        image::LevellingAngle(axis.Drawn(found->axis.shift, m.leftEye), axis.Drawn(found->axis.shift, m.rightEye)),
+        axis.DistanceFromAxis(found->axis.shift, middle) / d, axis.DistanceFromAxis(found->axis.shift, m.mouth) / d,
+        found->warning.c_str());
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const int step = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   const auto eyes = ReadTable("eyes.txt"), points = ReadTable("landmarks.txt");
   const image::FaceFinder finder;
+  std::vector<std::pair<std::string, Marks>> portraits;
   std::printf("%-28s %6s %18s %18s %18s %14s %8s\n", "photo", "found", "eyes px (ed)", "nose px (ed)", "mouth px (ed)",
               "roll deg", "ms");
   for (const auto& [name, e] : eyes) {
@@ -107,6 +144,7 @@ int main(int argc, char** argv) {
     const double eyeDistance = Distance(marks.leftEye, marks.rightEye);
     const double roll = std::atan2(e[3] - e[1], e[2] - e[0]) * 180 / std::numbers::pi;
     const image::Surface photo = Load(name);
+    portraits.emplace_back(name, marks);
     Error eye, nose, mouth, rollError;
     int found = 0, copies = 0;
     double cpu = 0;
@@ -135,5 +173,8 @@ int main(int argc, char** argv) {
     std::printf("%-28s %3d/%-3d %18s %18s %18s %14s %8.1f\n", name.c_str(), found, copies, show(eye).c_str(),
                 show(nose).c_str(), show(mouth).c_str(), rolls, cpu / copies);
   }
+  std::printf("\n%-28s %5s %7s %5s %8s %9s %9s  %s\n", "photo", "turn", "angle", "shift", "tilt deg", "eyes (ed)",
+              "mouth (ed)", "warning");
+  for (const auto& [name, marks] : portraits) AxisRows(finder, name, Load(name), marks);
   return 0;
 }
