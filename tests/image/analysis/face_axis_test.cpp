@@ -191,3 +191,31 @@ TEST(FaceAxis, FaceWinsOverAMoreSymmetricObjectBesideIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// Key points that contradict one another (the eye line read 10 degrees off
+// where the nose and mouth stand upright, as a misread eye gives) on a face
+// that is exactly symmetric: the score finds its axis within the window the
+// two span, and the record says that it differs from the eye line.
+TEST(FaceAxis, WarnsWhereTheSearchAndTheEyeLineDisagree) {
+  // The astronaut's face made exactly symmetric about its own middle, as
+  // above: its axis lies at column 200.5 of the 400 kept.
+  const image::Surface photo = image::testing::LoadPhoto("astronaut");
+  image::Surface cut(400, photo.Height());
+  for (int y = 0; y < photo.Height(); ++y) std::copy(photo.Row(y) + 24, photo.Row(y) + 424, cut.Row(y));
+  const image::Surface face = image::testing::SymmetricComposite(cut);
+  const double d = 42, drop = d * std::tan(image::Radians(10));
+  image::Face misread;
+  misread.box = {150, 55, 100, 100};
+  misread.landmarks =
+      image::Landmarks{{179.5, 101.5}, {221.5, 101.5 + drop}, {200.5, 128}, {200.5, 147}, {155, 115}, {246, 115}};
+  misread.roll = -misread.EyePair()->LevellingAngle();
+  const std::optional<image::FaceAxis> found = image::FindFaceAxis(face, misread);
+  ASSERT_TRUE(found.has_value());
+  EXPECT_NEAR(found->axis.angle, 0.0, 1.0);
+  EXPECT_NEAR(found->axis.shift, 0.0, 2.0);
+  EXPECT_EQ(found->warning.rfind("the axis found and the eye line differ by ", 0), 0u) << found->warning;
+}
+
+}  // namespace
