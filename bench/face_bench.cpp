@@ -11,11 +11,11 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
-#include <numbers>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "image/analysis/axis_geometry.h"
 #include "image/analysis/face_axis.h"
 #include "image/analysis/faces.h"
 #include "image/codecs/decode_image.h"
@@ -37,7 +37,7 @@ image::Surface PortraitOf(int side, int turn = 0) {
   const image::Surface full = Portrait();
   const int scale = side / 1000, offset = (full.Width() - 1000) / 2;
   image::Surface out(side, side);
-  const double a = turn * std::numbers::pi / 180, c = std::cos(a), s = std::sin(a), m = side / 2.0;
+  const double a = image::Radians(turn), c = std::cos(a), s = std::sin(a), m = side / 2.0;
   for (int y = 0; y < side; ++y) {
     image::Pixel* row = out.Row(y);
     for (int x = 0; x < side; ++x) {

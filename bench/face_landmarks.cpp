@@ -17,7 +17,6 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <numbers>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -63,7 +62,7 @@ image::Surface Load(const std::string& name) {
 // Turned clockwise by `degrees` about the middle, sampled between pixel
 // centres, white where the photo does not reach.
 image::Surface Turned(const image::Surface& photo, double degrees) {
-  const double a = degrees * std::numbers::pi / 180, c = std::cos(a), s = std::sin(a);
+  const double a = image::Radians(degrees), c = std::cos(a), s = std::sin(a);
   const double mx = photo.Width() / 2.0, my = photo.Height() / 2.0;
   image::Surface out(photo.Width(), photo.Height());
   for (int y = 0; y < out.Height(); ++y) {
@@ -89,10 +88,10 @@ image::Surface Turned(const image::Surface& photo, double degrees) {
   return out;
 }
 
+// Where the turn about the middle puts a photo point (the drawing's turn,
+// axis_geometry.h).
 PointF TurnedPoint(const image::Surface& photo, double degrees, PointF p) {
-  const double a = degrees * std::numbers::pi / 180, mx = photo.Width() / 2.0, my = photo.Height() / 2.0;
-  return {mx + std::cos(a) * (p.x - mx) - std::sin(a) * (p.y - my),
-          my + std::sin(a) * (p.x - mx) + std::cos(a) * (p.y - my)};
+  return image::AxisGeometry(photo.Width(), photo.Height(), degrees).Drawn(0, p);
 }
 
 double Distance(PointF a, PointF b) { return std::hypot(a.x - b.x, a.y - b.y); }
@@ -142,7 +141,7 @@ int main(int argc, char** argv) {
     const std::vector<double>& p = points.at(name);
     const Marks marks{{e[0], e[1]}, {e[2], e[3]}, {p[0], p[1]}, {p[2], p[3]}};
     const double eyeDistance = Distance(marks.leftEye, marks.rightEye);
-    const double roll = std::atan2(e[3] - e[1], e[2] - e[0]) * 180 / std::numbers::pi;
+    const double roll = -image::LevellingAngle({e[0], e[1]}, {e[2], e[3]});
     const image::Surface photo = Load(name);
     portraits.emplace_back(name, marks);
     Error eye, nose, mouth, rollError;
