@@ -2,7 +2,8 @@
 # Every performance target in one run: the update against the library warp and
 # the copy of four surfaces, instructions per update, scroll-to-paint, start-up
 # and resident memory against a bare Qt window, the face finder and the --auto
-# batch, trelvik-cli against the same job done with OpenCV. Builds nothing:
+# batch, trelvik-cli against the same job done with OpenCV, and the decoding of
+# each format read against the format's own command-line decoder. Builds nothing:
 # pass the build folder (default: build) configured with -DTRELVIK_BENCH=ON
 # and built.
 set -euo pipefail
@@ -44,3 +45,7 @@ bench/face_batch.sh "$build"
 echo
 echo "=== bench/cli_vs_opencv.sh $build"
 bench/cli_vs_opencv.sh "$build"
+
+echo
+echo "=== bench/formats_decode.sh $build"
+bench/formats_decode.sh "$build"

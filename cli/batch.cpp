@@ -19,7 +19,8 @@ std::vector<Record> RunBatch(const std::vector<Input>& inputs, const std::vector
   const auto work = [&] {
     for (std::size_t i = next++; i < inputs.size(); i = next++) {
       Record record;
-      if (stop) {
+      // A skipped input whose record is at hand costs nothing: it keeps it.
+      if (stop && !plans[i].Skipped()) {
         record.file = inputs[i].path;
         record.side = SideName(options.side);
         record.error = "interrupted";

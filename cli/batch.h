@@ -19,7 +19,8 @@ namespace cli {
 using RecordSink = std::function<void(Record&&)>;
 
 // Once `stop` is set no further input is started; those left over fail with
-// "interrupted". With a sink the records go to it, and only those that are
+// "interrupted" (but for those --resume skips, which need no work unless
+// their records are made again). With a sink the records go to it, and only those that are
 // needed to wait for an earlier input are held (the result is empty), so a
 // long batch keeps nothing per input.
 std::vector<Record> RunBatch(const std::vector<Input>& inputs, const std::vector<Plan>& plans, const Options& options,

@@ -47,13 +47,16 @@ void BatchFiles::Add(const Record& record) {
 
 bool BatchFiles::Finish(std::ostream& err) {
   bool fine = true;
+  // --resume replaces the report and page of the run it goes on with
+  // (checked before any work to be files of this program).
+  const bool replace = options_.force || options_.resume;
   if (report_) {
     report_->Add(ReportEnd(count_ == 0));
-    fine &= Told(*options_.report, report_->Finish(options_.force), err);
+    fine &= Told(*options_.report, report_->Finish(replace), err);
   }
   if (sheet_) {
     sheet_->Add(SheetEnd());
-    fine &= Told(*options_.sheet, sheet_->Finish(options_.force), err);
+    fine &= Told(*options_.sheet, sheet_->Finish(replace), err);
   }
   return fine;
 }

@@ -8,7 +8,9 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "cli/batch.h"
@@ -18,6 +20,7 @@
 #include "cli/json_report.h"
 #include "cli/output_plan.h"
 #include "cli/progress.h"
+#include "cli/resume.h"
 #include "cli/safe_text.h"
 #include "cli/sheet.h"
 #include "cli/streamed_file.h"
@@ -28,6 +31,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A report or page that exists is replaced with --force, and with --resume
+// when this program wrote it (it begins as `head`). Empty when fine.
+std::string ExistingProblem(const Options& options, const fs::path& path, const std::string& what,
+                            std::string_view head) {
+  std::error_code error;
+  if (options.force || !fs::exists(fs::symlink_status(path, error))) return {};
+  if (!options.resume) return what + " " + path.string() + " exists (use --force to overwrite)";
+  if (BeginsAs(path, head)) return {};
+  return what + " " + path.string() + " exists and is not a " + what + " of trelvik-cli (--resume replaces only those)";
+}
+
 // The report is checked before any work, so that a long batch does not end
 // with nowhere to put its report. Empty when fine.
 std::string ReportProblem(const Options& options) {
@@ -37,23 +51,22 @@ std::string ReportProblem(const Options& options) {
   std::error_code error;
   if (!fs::is_directory(folder, error)) return "report folder '" + folder.string() + "' does not exist";
   if (fs::is_directory(path, error)) return "report " + path.string() + " is a folder";
-  if (!options.force && fs::exists(fs::symlink_status(path, error))) {
-    return "report " + path.string() + " exists (use --force to overwrite)";
-  }
-  return {};
+  return ExistingProblem(options, path, "report", ReportHead());
 }
 
-// Even with --force the report replaces neither an input nor an output of
-// the same call.
-std::string ReportClash(const Options& options, const std::vector<Input>& inputs, const std::vector<Plan>& plans) {
-  if (!options.report) return {};
-  const fs::path report = FileIdentity(*options.report);
-  for (const Input& input : inputs) {
-    if (FileIdentity(input.path) == report) return "report " + *options.report + " would overwrite an input";
-  }
-  for (const Plan& plan : plans) {
-    for (const PlannedOutput& output : plan.outputs) {
-      if (FileIdentity(output.path) == report) return "report " + *options.report + " is also an output";
+// Even with --force or --resume, neither the report nor the review page
+// replaces an input or an output of the same call.
+std::string BatchFileClash(const Options& options, const std::vector<Input>& inputs, const std::vector<Plan>& plans) {
+  for (const auto& [file, what] : {std::pair{options.report, "report "}, std::pair{options.sheet, "review page "}}) {
+    if (!file) continue;
+    const fs::path identity = FileIdentity(*file);
+    for (const Input& input : inputs) {
+      if (FileIdentity(input.path) == identity) return what + *file + " would overwrite an input";
+    }
+    for (const Plan& plan : plans) {
+      for (const PlannedOutput& output : plan.outputs) {
+        if (FileIdentity(output.path) == identity) return what + *file + " is also an output";
+      }
     }
   }
   return {};
@@ -68,8 +81,8 @@ std::string SheetProblem(const Options& options) {
   std::error_code error;
   if (!fs::is_directory(folder, error)) return "review page folder '" + folder.string() + "' does not exist";
   if (fs::is_directory(path, error)) return "review page " + path.string() + " is a folder";
-  if (!options.force && fs::exists(fs::symlink_status(path, error))) {
-    return "review page " + path.string() + " exists (use --force to overwrite)";
+  if (std::string problem = ExistingProblem(options, path, "review page", SheetStart()); !problem.empty()) {
+    return problem;
   }
   if (options.report && FileIdentity(*options.report) == FileIdentity(path)) {
     return "the review page and the report are the same file";
@@ -181,11 +194,12 @@ int RunCommand(const Options& options, std::ostream& err, bool terminal, const s
     }
   }
   const std::vector<Input> inputs = TakeShard(ExpandInputs(options.inputs), options);
-  const std::vector<Plan> plans = PlanOutputs(inputs, options);
-  if (const std::string clash = ReportClash(options, inputs, plans); !clash.empty()) {
+  std::vector<Plan> plans = PlanOutputs(inputs, options);
+  if (const std::string clash = BatchFileClash(options, inputs, plans); !clash.empty()) {
     err << "trelvik-cli: " << TerminalText(clash) << "\n";
     return kExitUsage;
   }
+  TakeEarlierRecords(options, inputs, plans, err);
 
   // Planning a large batch builds maps of every path, freed by now; the heap
   // they leave would otherwise stay resident under the photos' memory.

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <set>
+#include <string>
 #include <system_error>
 
 namespace cli {
@@ -70,7 +72,9 @@ void Add(const std::string& path, std::vector<Input>& out) {
 
 bool HasImageExtension(const std::string& name) {
   const std::string ext = Lower(fs::path(name).extension().string());
-  return ext == ".jpg" || ext == ".jpeg" || ext == ".png";
+  static const std::set<std::string> kPictures = {".jpg", ".jpeg", ".png",  ".heic", ".heif",
+                                                  ".hif", ".avif", ".webp", ".tif",  ".tiff"};
+  return kPictures.contains(ext);
 }
 
 std::vector<Input> ExpandInputs(const std::vector<std::string>& given) {

@@ -70,8 +70,8 @@ void DefineBatchOptions(CLI::App& app, Options& o) {
 
 void Define(CLI::App& app, Options& o, std::string& side, unsigned cores) {
   app.add_option("INPUT", o.inputs,
-                 "Photos (JPEG or PNG), folders (their JPEG and PNG files) or patterns such as "
-                 "'shots/*.jpg'")
+                 "Photos (JPEG, PNG, HEIC/HEIF, AVIF, WebP or TIFF, told by their content), folders "
+                 "(their files of those formats' extensions) or patterns such as 'shots/*.jpg'")
       ->type_name("");
   app.add_option("-o,--output-dir", o.outputDir, "Folder for the outputs, made if missing (default: beside each input)")
       ->type_name("DIR");
@@ -94,11 +94,13 @@ void Define(CLI::App& app, Options& o, std::string& side, unsigned cores) {
                "Find the angle and shift that make the face most symmetric (the largest face found, "
                "or the whole photo when there is none); with --rotate or --slide, search near "
                "those values (default: off)");
-  app.add_option("--ext", o.ext, "Extension of the output names, which picks their format: png, jpg or jpeg")
+  app.add_option("--ext", o.ext,
+                 "Extension of the output names, which picks their format: png, jpg or jpeg, or webp "
+                 "(lossless at -q 100)")
       ->type_name("EXT")
-      ->check(CLI::IsMember({"png", "jpg", "jpeg"}, CLI::ignore_case).description(""))
+      ->check(CLI::IsMember({"png", "jpg", "jpeg", "webp"}, CLI::ignore_case).description(""))
       ->capture_default_str();
-  app.add_option("-q,--quality", o.quality, "JPEG quality, 1 to 100")
+  app.add_option("-q,--quality", o.quality, "JPEG and WebP quality, 1 to 100")
       ->type_name("N")
       ->check(CLI::Range(1, 100).description(""))
       ->capture_default_str();
@@ -114,6 +116,10 @@ void Define(CLI::App& app, Options& o, std::string& side, unsigned cores) {
       ->capture_default_str();
   app.add_flag("--force", o.force,
                "Overwrite existing outputs, report and review page (default: off; inputs are never overwritten)");
+  app.add_flag("--resume", o.resume,
+               "Go on with a run that was stopped: skip each input whose outputs all exist, do the others again "
+               "(replacing any outputs they left), and replace the report and review page that run wrote "
+               "(default: off)");
   DefineBatchOptions(app, o);
 }
 
@@ -121,7 +127,10 @@ void Define(CLI::App& app, Options& o, std::string& side, unsigned cores) {
 // the reports.
 std::string CheckCombination(Options& o) {
   if (!o.shardText.empty()) ParseShard(o.shardText, o.shardIndex, o.shardCount);
+  if (o.resume && o.force)
+    return "--resume and --force cannot go together: --resume keeps the outputs that exist, --force writes them again";
   if (!o.fromReports.empty()) {
+    if (o.resume) return "--resume goes on with a batch of inputs; for --from-reports, --force replaces the page";
     if (!o.inputs.empty()) return "--from-reports takes no INPUT";
     if (!o.sheet) return "--from-reports needs --sheet FILE.html";
     return {};

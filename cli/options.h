@@ -23,6 +23,9 @@ struct Options {
   bool modified = false;
   bool autoAxis = false;
   bool force = false;
+  // Skip each input whose outputs all exist, redo the others, and replace
+  // the report and review page of the run it continues.
+  bool resume = false;
   std::string ext = "png";  // of the output names, which picks the format
   int quality = 90;         // JPEG only
   int jobs = 1;

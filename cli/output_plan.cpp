@@ -27,6 +27,26 @@ std::vector<OutputKind> KindsFor(const Options& options) {
   return kinds;
 }
 
+// --resume: the input's own outputs when all of them are there, as named
+// (with --faces all, a photo with a face has the first face's names), else
+// none. The first face's outputs are named after every further face's
+// (job.cpp), so they stand for all.
+std::vector<std::string> FinishedOutputs(const Plan& plan, const Options& options) {
+  for (const bool numbered : {false, true}) {
+    if (numbered && !options.allFaces) break;
+    std::vector<std::string> found;
+    for (const PlannedOutput& output : plan.outputs) {
+      const bool ofFace = numbered && output.kind != OutputKind::Overlay;
+      const fs::path path = ofFace ? FaceOutputPath(output.path, 1) : output.path;
+      std::error_code error;
+      if (!fs::is_regular_file(path, error)) break;
+      found.push_back(path.string());
+    }
+    if (found.size() == plan.outputs.size()) return found;
+  }
+  return {};
+}
+
 }  // namespace
 
 fs::path FileIdentity(const fs::path& path) {
@@ -77,16 +97,20 @@ std::vector<Plan> PlanOutputs(const std::vector<Input>& inputs, const Options& o
         plan.error = "output " + path.string() + " would overwrite the input " + it->second;
       } else if (const auto other = claimed.find(identity); other != claimed.end()) {
         plan.error = "output " + path.string() + " is also the output of " + other->second;
-      } else if (!options.force && fs::exists(fs::symlink_status(path, error))) {
+      } else if (!options.force && !options.resume && fs::exists(fs::symlink_status(path, error))) {
         plan.error = "output " + path.string() + " exists (use --force to overwrite)";
       }
       if (!plan.error.empty()) break;
       plan.outputs.push_back({kind, path});
     }
-    if (plan.error.empty()) {
-      for (const PlannedOutput& output : plan.outputs) claimed.emplace(FileIdentity(output.path), input.path);
-    } else {
+    if (!plan.error.empty()) {
       plan.outputs.clear();
+      continue;
+    }
+    for (const PlannedOutput& output : plan.outputs) claimed.emplace(FileIdentity(output.path), input.path);
+    if (options.resume) {
+      plan.done = FinishedOutputs(plan, options);
+      plan.replace = !plan.Skipped();
     }
   }
   return plans;

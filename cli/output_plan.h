@@ -2,11 +2,13 @@
 // Where each input's outputs go, decided for the whole batch before any work
 // starts, so that no output can replace an input or another input's output.
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "cli/inputs.h"
 #include "cli/options.h"
+#include "cli/record.h"
 
 namespace cli {
 
@@ -20,6 +22,17 @@ struct PlannedOutput {
 struct Plan {
   std::vector<PlannedOutput> outputs;
   std::string error;  // set: the input fails with this reason before it is read
+
+  // --resume. When every output is there, the input is skipped: `done` names
+  // its own outputs as they stand (with --faces all, the first face's), and
+  // `earlier` is its record in the report being replaced, when that report
+  // has one for these outputs (resume.h). Else the input is done again and
+  // `replace` lets it replace any outputs a stopped run left of it.
+  std::vector<std::string> done;
+  std::shared_ptr<const Record> earlier;  // apart: most plans have none
+  bool replace = false;
+
+  bool Skipped() const { return !done.empty(); }
 };
 
 // "photo.left.png" for input "photo.jpg", in `folder` or beside the input.
@@ -36,6 +49,7 @@ std::filesystem::path FaceOutputPath(const std::filesystem::path& path, int face
 std::filesystem::path FileIdentity(const std::filesystem::path& path);
 
 // One plan per input, in order. An input whose own error is set keeps it.
+// An output that exists fails its input unless --force or --resume.
 std::vector<Plan> PlanOutputs(const std::vector<Input>& inputs, const Options& options);
 
 }  // namespace cli

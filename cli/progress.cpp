@@ -33,10 +33,11 @@ void Progress::ClearBar() {
 }
 
 void Progress::DrawBar(const std::string& current) {
-  const std::size_t finished = done_ + failed_;
+  const std::size_t finished = done_ + skipped_ + failed_;
   const std::size_t filled = total_ == 0 ? kBarWidth : finished * kBarWidth / total_;
   out_ << "\r\033[K[" << std::string(filled, '#') << std::string(kBarWidth - filled, '.') << "] " << finished << "/"
        << total_;
+  if (skipped_ > 0) out_ << " (" << skipped_ << " skipped)";
   if (failed_ > 0) out_ << " (" << failed_ << " failed)";
   if (!current.empty()) out_ << " " << Shortened(current);
   out_.flush();
@@ -47,15 +48,20 @@ void Progress::Done(const Record& record) {
   const std::lock_guard lock(mutex_);
   if (record.Failed()) {
     ++failed_;
+  } else if (record.Skipped()) {
+    ++skipped_;
   } else {
     ++done_;
   }
   ClearBar();
   // Names and reasons come from outside: nothing in them may steer the terminal.
   const std::string file = TerminalName(record.file);
-  if (!record.note.empty()) out_ << "note: " << file << ": " << TerminalText(record.note) << "\n";
+  // A skipped input's note was told when it was done.
+  if (!record.note.empty() && !record.Skipped()) out_ << "note: " << file << ": " << TerminalText(record.note) << "\n";
   if (record.Failed()) {
     out_ << "error: " << file << ": " << TerminalText(record.error) << "\n";
+  } else if (record.Skipped()) {
+    if (!bar_) out_ << "skipped: " << file << " (" << TerminalText(record.skipped) << ")\n";
   } else if (!bar_) {
     out_ << "done: " << file << " (angle ";
     char angle[32];
@@ -77,8 +83,9 @@ void Progress::Finish() {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
   char time[32];
   std::snprintf(time, sizeof time, "%.2f s", seconds);
-  out_ << total_ << (total_ == 1 ? " input: " : " inputs: ") << done_ << " done, " << failed_ << " failed, " << time
-       << "\n";
+  out_ << total_ << (total_ == 1 ? " input: " : " inputs: ") << done_ << " done, ";
+  if (skipped_ > 0) out_ << skipped_ << " skipped (outputs exist), ";
+  out_ << failed_ << " failed, " << time << "\n";
   out_.flush();
 }
 

@@ -17,7 +17,7 @@ class Progress {
   Progress(std::ostream& out, bool terminal, std::size_t total);
 
   void Done(const Record& record);
-  // The closing summary: files done, failed, time taken.
+  // The closing summary: files done, skipped (when any were), failed, time taken.
   void Finish();
 
   std::size_t Failed() const;
@@ -30,6 +30,7 @@ class Progress {
   const bool bar_;
   const std::size_t total_;
   std::size_t done_ = 0;
+  std::size_t skipped_ = 0;  // --resume: outputs there already
   std::size_t failed_ = 0;
   bool barShown_ = false;
   const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();

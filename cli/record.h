@@ -35,6 +35,9 @@ struct Record {
   std::optional<double> scoreAfter;   // and of the modified photo
   std::vector<std::string> outputs;
   std::string error;  // empty: done
+  // With --resume, why the input was not done again ("outputs exist"):
+  // its outputs are those of an earlier run.
+  std::string skipped;
   // With --auto: the face the axis was found from (or none), where it came
   // from ("face" or "whole photo"), the eye line's own angle beside the one
   // searched, and a warning when the two disagree.
@@ -54,6 +57,7 @@ struct Record {
   std::string thumbRight;
 
   bool Failed() const { return !error.empty(); }
+  bool Skipped() const { return !skipped.empty(); }
 };
 
 }  // namespace cli

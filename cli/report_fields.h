@@ -1,7 +1,8 @@
 #pragma once
 // The report's fields, declared once: each field's name in a record, how its
-// value comes from a Record, how its numbers are written and where the
-// review page shows it. The report's writer, its reader (--from-reports) and
+// value comes from a Record and goes back into one, how its numbers are
+// written and where the review page shows it. The report's writer, its
+// reader (--from-reports, and --resume's records of the inputs it skips) and
 // the page follow from this table, so a new field is one more entry in it.
 //
 // A record is a JSON object whose strings are all valid UTF-8. A field that
@@ -33,6 +34,11 @@ struct ReportField {
   // The record's value; a discarded value (Json::value_t::discarded) leaves
   // the member out of the record.
   Json (*value)(const Record&);
+  // Sets the field in a Record from its value in a report (exact names for a
+  // field of names), so that --resume can take the records of the inputs it
+  // skips from the report it replaces; nullptr: each run makes its own.
+  // Throws nlohmann::json::exception on a value of the wrong type.
+  void (*restore)(const Json& value, Record& record) = nullptr;
   OnPage onPage = OnPage::Notes;
   // printf form of its numbers, also of those inside it: the report holds
   // the value as written so, the page shows it so. nullptr: as they are.
@@ -50,6 +56,7 @@ inline constexpr std::string_view kScoreBefore = "score_before";
 inline constexpr std::string_view kScoreAfter = "score_after";
 inline constexpr std::string_view kOutputs = "outputs";
 inline constexpr std::string_view kError = "error";
+inline constexpr std::string_view kSkipped = "skipped";
 inline constexpr std::string_view kWarning = "warning";
 inline constexpr std::string_view kThumbnails = "thumbnails";
 }  // namespace field
@@ -68,6 +75,11 @@ const char* NumbersNamed(std::string_view name);
 
 // One record's object.
 Json RecordJson(const Record& record);
+
+// The Record a record was written from, as far as the report holds it (not
+// its small pictures, nor the note that went only to the terminal). Throws
+// nlohmann::json::exception when a field's value has the wrong type.
+Record RecordFromJson(const Json& record);
 
 // A field's names as they were given: from NAME_bytes where the record has
 // it, else as they stand. The result may hold strings that are not UTF-8.

@@ -106,13 +106,13 @@ std::string ValidUtf8(std::string_view text) {
   return out;
 }
 
-std::string PercentEncoded(std::string_view bytes) {
+std::string PercentEncoded(std::string_view bytes, bool (*keep)(unsigned char)) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(bytes.size());
   for (const char c : bytes) {
     const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7F && c != '%') {
+    if (keep(byte)) {
       out += c;
     } else {
       out += '%';
@@ -121,6 +121,10 @@ std::string PercentEncoded(std::string_view bytes) {
     }
   }
   return out;
+}
+
+std::string PercentEncoded(std::string_view bytes) {
+  return PercentEncoded(bytes, [](unsigned char byte) { return byte >= 0x20 && byte < 0x7F && byte != '%'; });
 }
 
 std::optional<std::string> PercentDecoded(std::string_view text) {

@@ -20,6 +20,8 @@ std::string ValidUtf8(std::string_view text);
 // every byte outside ' ' to '~', and '%' itself, as %XX (upper-case hex).
 // urllib.parse.unquote_to_bytes in Python gives the bytes back.
 std::string PercentEncoded(std::string_view bytes);
+// The same with the bytes `keep` accepts left as they are.
+std::string PercentEncoded(std::string_view bytes, bool (*keep)(unsigned char));
 // Nothing when a '%' is not followed by two hex digits.
 std::optional<std::string> PercentDecoded(std::string_view text);
 

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "cli/safe_text.h"
+
 // The page's style sheet and script, compiled in from cli/sheet/ by
 // trelvik_embed_files (cli/CMakeLists.txt).
 namespace assets::embedded {
@@ -40,21 +42,10 @@ std::string Escape(std::string_view text) {
 
 // Percent-encodes all but the characters a path may keep in a URL.
 std::string UrlPath(const std::string& path) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (const char c : path) {
-    const auto byte = static_cast<unsigned char>(c);
-    const bool keep = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
-                      c == '-' || c == '_' || c == '.' || c == '~' || c == '/';
-    if (keep) {
-      out += c;
-    } else {
-      out += '%';
-      out += kHex[byte >> 4];
-      out += kHex[byte & 15];
-    }
-  }
-  return out;
+  return PercentEncoded(path, [](unsigned char byte) {
+    return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
+           byte == '-' || byte == '_' || byte == '.' || byte == '~' || byte == '/';
+  });
 }
 
 // A link from the page's folder to `path` (relative to the working folder or
@@ -142,6 +133,7 @@ bool Failed(const Json& record) {
 std::string RowStart(const Json& record, std::size_t index) {
   std::string classes = "row";
   if (Failed(record)) classes += " failed";
+  if (!StringOf(record, field::kSkipped).empty()) classes += " skipped";
   if (!StringOf(record, field::kWarning).empty()) classes += " warned";
   std::string row = "<div data-i=" + std::to_string(index) + " class=\"" + classes + "\"";
   const std::string after = NumberOf(record, field::kScoreAfter);
@@ -190,6 +182,8 @@ std::string Notes(const Json& record) {
   }
   const std::string warning = StringOf(record, field::kWarning);
   if (!warning.empty()) notes += "<p class=warning>" + Escape(warning) + "</p>";
+  const std::string skipped = StringOf(record, field::kSkipped);
+  if (!skipped.empty()) notes += "<p class=skip>skipped: " + Escape(skipped) + "</p>";
   for (const auto& [name, member] : record.items()) {
     bool exactNames = false;
     const ReportField* f = FindReportField(name, &exactNames);
@@ -201,21 +195,26 @@ std::string Notes(const Json& record) {
 
 }  // namespace
 
+std::string_view SheetStart() {
+  return "<!DOCTYPE html>\n<html lang=en><head><meta charset=utf-8>"
+         "<meta name=viewport content=\"width=device-width,initial-scale=1\">"
+         "<title>trelvik-cli review: ";
+}
+
 std::string SheetHead(std::size_t inputs) {
   const std::string total = std::to_string(inputs);
-  std::string page =
-      "<!DOCTYPE html>\n<html lang=en><head><meta charset=utf-8>"
-      "<meta name=viewport content=\"width=device-width,initial-scale=1\">"
-      "<title>trelvik-cli review: " +
-      total + " inputs</title><style>\n";
+  std::string page(SheetStart());
+  page += total + " inputs</title><style>\n";
   page += Text(assets::embedded::ReviewPageCss());
   page += "</style></head><body><header><h1>" + total +
-          " inputs</h1><div class=counts><span id=done></span><span id=failed></span><span id=warned></span></div>"
+          " inputs</h1><div class=counts><span id=done></span><span id=skipped></span><span id=failed></span>"
+          "<span id=warned></span></div>"
           "<label>Order <select id=order><option value=input>as processed</option>"
           "<option value=best>score after, best first</option><option value=worst>score after, worst first</option>"
           "<option value=gain>most improved first</option></select></label>"
           "<label>Show <select id=show><option value=all>all</option><option value=failed>failures</option>"
-          "<option value=warned>warnings</option><option value=either>failures or warnings</option></select></label>"
+          "<option value=warned>warnings</option><option value=either>failures or warnings</option>"
+          "<option value=skipped>skipped (outputs existed)</option></select></label>"
           "<span id=shown></span></header>\n"
           "<div id=sheet data-show=all><div class=head><div>#</div><div>Input</div><div>Photo and axis</div>"
           "<div>Left</div><div>Right</div><div>Values</div><div>Notes</div></div><div id=rows>\n";

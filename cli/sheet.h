@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "cli/report_fields.h"
 
@@ -19,6 +20,8 @@ namespace cli {
 // run or read back; paths relative to the working folder or absolute, links
 // made relative to `pageFolder`, an absolute folder), and the end.
 std::string SheetHead(std::size_t inputs);
+// What every page begins with, whatever its batch.
+std::string_view SheetStart();
 std::string SheetRow(const Json& record, std::size_t index, const std::filesystem::path& pageFolder);
 std::string SheetEnd();
 

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "cli/file_io.h"
@@ -40,14 +42,39 @@ void Thumbnails::Photo(const image::Surface& photo, const Turn& turn, Record& re
 }
 
 void Thumbnails::Result(const image::Surface& result, OutputKind kind, Record& record) const {
-  if (stem_.empty() || kind == OutputKind::Modified || kind == OutputKind::Overlay) return;
+  if (!Wanted(kind)) return;
   const bool left = kind == OutputKind::Left;
   (left ? record.thumbLeft : record.thumbRight) =
       Write(image::Thumbnail(result, kThumbnailSide), left ? "left" : "right");
 }
 
+bool Thumbnails::Wanted(OutputKind kind) const {
+  return !stem_.empty() && (kind == OutputKind::Left || kind == OutputKind::Right);
+}
+
+bool Thumbnails::Found(const std::vector<PlannedOutput>& outputs, Record& record) const {
+  if (stem_.empty()) return true;
+  Record named;
+  named.thumbInput = Path("input");
+  for (const PlannedOutput& output : outputs) {
+    if (!Wanted(output.kind)) continue;
+    const bool left = output.kind == OutputKind::Left;
+    (left ? named.thumbLeft : named.thumbRight) = Path(left ? "left" : "right");
+  }
+  for (const std::string* path : {&named.thumbInput, &named.thumbLeft, &named.thumbRight}) {
+    std::error_code error;
+    if (!path->empty() && !std::filesystem::is_regular_file(*path, error)) return false;
+  }
+  record.thumbInput = std::move(named.thumbInput);
+  record.thumbLeft = std::move(named.thumbLeft);
+  record.thumbRight = std::move(named.thumbRight);
+  return true;
+}
+
+std::string Thumbnails::Path(const char* kind) const { return stem_ + "." + kind + ".jpg"; }
+
 std::string Thumbnails::Write(const image::Surface& small, const char* kind) const {
-  const std::string path = stem_ + "." + kind + ".jpg";
+  const std::string path = Path(kind);
   try {
     const std::vector<std::uint8_t> bytes = image::EncodeJpeg(small, 80);
     PendingFile(path, bytes).Commit(true);

@@ -4,6 +4,7 @@
 // exists, in a folder beside the page.
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "cli/axis_choice.h"
 #include "cli/options.h"
@@ -34,8 +35,16 @@ class Thumbnails {
   void Photo(const image::Surface& photo, const Turn& turn, Record& record) const;
   // A result as written (cut to the face with --crop); the modified photo has none.
   void Result(const image::Surface& result, OutputKind kind, Record& record) const;
+  // Whether Result makes a picture of that kind.
+  bool Wanted(OutputKind kind) const;
+
+  // --resume, an input skipped: whether the pictures an earlier run made of
+  // it for this page are all there (those of the input and of each result
+  // among `outputs`); if so, the record names them. True without --sheet.
+  bool Found(const std::vector<PlannedOutput>& outputs, Record& record) const;
 
  private:
+  std::string Path(const char* kind) const;
   std::string Write(const image::Surface& small, const char* kind) const;
 
   std::string stem_;  // empty: none wanted

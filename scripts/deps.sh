@@ -19,6 +19,13 @@ TRELVIK_PKGS_BUILD=(
   libjpeg62-turbo-dev
   libpng-dev
   libdeflate-dev
+  # HEIF/HEIC and AVIF (Debian's libheif1 1.15 has its HEVC and AV1 codecs,
+  # libde265 and dav1d, linked in: no plugin packages), WebP, TIFF, and
+  # Little CMS for the colour profiles made from HEIF colour descriptions.
+  libheif-dev
+  libwebp-dev
+  libtiff-dev
+  liblcms2-dev
   libcli11-dev
   nlohmann-json3-dev
   # The face detector's networks run on OpenCV's dnn module; the models
@@ -48,6 +55,10 @@ TRELVIK_PKGS_TEST=(
   libopencv-imgcodecs-dev
   time
   python3
+  # The formats' own command-line decoders, timed against ours by bench/formats_decode.sh.
+  libheif-examples
+  webp
+  libtiff-tools
   chromium
   dpkg-dev
   desktop-file-utils
@@ -55,10 +66,18 @@ TRELVIK_PKGS_TEST=(
   # The end-to-end suite runs part of its cases under a window manager.
   openbox
   wmctrl
+  # README's cluster examples: the Kubernetes Job is read as YAML, and the
+  # Slurm job array runs on a one-node Slurm that the test starts itself
+  # (munged, slurmctld and slurmd with a configuration of its own). On a
+  # machine with systemd, the packages' own slurmctld and slurmd services
+  # stay down without /etc/slurm/slurm.conf; the test uses none of them.
+  python3-yaml
+  slurm-wlm
+  munge
 )
 
-# To build the fuzz targets with libFuzzer (cmake -DTRELVIK_FUZZ=ON with clang++);
-# the default build runs their corpora without them.
+# To build the fuzz targets with clang++ and libFuzzer (cmake -DTRELVIK_FUZZ=ON),
+# as ./test's fuzzing stage does.
 TRELVIK_PKGS_FUZZ=(
   clang
   libclang-rt-14-dev

@@ -17,14 +17,17 @@
   }
   var orders = { input: function (a, b) { return key(a, 'i') - key(b, 'i'); },
                  best: by('score', 1), worst: by('score', -1), gain: by('gain', -1) };
-  var counts = { all: rows.length, failed: 0, warned: 0, either: 0 };
+  var counts = { all: rows.length, failed: 0, warned: 0, either: 0, skipped: 0 };
   rows.forEach(function (r) {
     var f = r.classList.contains('failed'), w = r.classList.contains('warned');
     if (f) counts.failed++;
     if (w) counts.warned++;
     if (f || w) counts.either++;
+    if (r.classList.contains('skipped')) counts.skipped++;
   });
+  // Skipped inputs (a run with --resume) were done by an earlier run.
   document.getElementById('done').textContent = (rows.length - counts.failed) + ' done';
+  document.getElementById('skipped').textContent = counts.skipped ? '(' + counts.skipped + ' skipped: outputs existed)' : '';
   document.getElementById('failed').textContent = counts.failed + ' failed';
   document.getElementById('warned').textContent = counts.warned + ' with warnings';
   var shown = document.getElementById('shown');

@@ -1,8 +1,9 @@
 #pragma once
-// Reads a JPEG or PNG picture from its bytes, whatever its file is called:
-// the format is told by its signature.
+// Reads a picture from its bytes, whatever its file is called: the format is
+// told by its signature. JPEG, PNG, HEIF/HEIC and AVIF, WebP, TIFF.
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "image/codecs/codec_error.h"
@@ -10,7 +11,7 @@
 
 namespace image {
 
-enum class ImageFormat { Jpeg, Png, Unknown };
+enum class ImageFormat { Jpeg, Png, Heif, Webp, Tiff, Unknown };
 
 ImageFormat SniffFormat(std::span<const std::uint8_t> data);
 
@@ -18,9 +19,13 @@ ImageFormat SniffFormat(std::span<const std::uint8_t> data);
 struct DecodedImage {
   Surface surface;
   std::vector<std::uint8_t> iccProfile;  // empty when the file has none
+  // How the file was read, when the user should know (the first frame of an
+  // animation, the first page of several); empty otherwise.
+  std::string note;
 };
 
-// Grey and CMYK pictures come out as colour, turned upright as their EXIF
+// Grey, palette and CMYK pictures come out as colour, 16-bit samples rounded
+// to 8, transparent pixels laid over white, turned upright as the file's
 // orientation says. Pictures of more than maxPixels pixels are refused from
 // their header, before any pixel memory is reserved. Throws CodecError with a
 // reason fit for a one-line message.

@@ -13,6 +13,7 @@
 #include <csetjmp>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,8 @@ void FailOnWarning(j_common_ptr cinfo, int msg_level) {
     FailWithMessage(cinfo);
   }
 }
+
+void IgnoreMessage(j_common_ptr, int) {}
 
 // Owns one decompressor. Every libjpeg call goes through Run, so nothing with
 // a destructor ever lies between the setjmp and the longjmp.
@@ -112,30 +115,21 @@ Orientation ReadOrientation(const jpeg_decompress_struct& cinfo) {
   return Orientation::Upright;
 }
 
-// A profile too large for one segment is split over several APP2 segments,
-// each "ICC_PROFILE\0", its number (from 1) and the count. Every number from
-// 1 to the count must be there once and the whole must look like a
-// profile, or it is left out.
-std::vector<std::uint8_t> ReadIccProfile(const jpeg_decompress_struct& cinfo) {
-  static constexpr std::uint8_t kIcc[] = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0};
-  constexpr std::size_t kHeader = sizeof kIcc + 2;
-  const jpeg_marker_struct* parts[256] = {};
-  int count = 0;
-  for (const jpeg_marker_struct* m = cinfo.marker_list; m != nullptr; m = m->next) {
-    if (m->marker != kIccMarker || m->data_length < kHeader || !HasPrefix(*m, kIcc)) continue;
-    const int number = m->data[sizeof kIcc];
-    const int total = m->data[sizeof kIcc + 1];
-    if (number == 0 || total == 0 || number > total || (count != 0 && total != count) || parts[number] != nullptr) {
-      return {};
-    }
-    count = total;
-    parts[number] = m;
-  }
-  std::vector<std::uint8_t> profile;
-  for (int i = 1; i <= count; ++i) {
-    if (parts[i] == nullptr) return {};
-    profile.insert(profile.end(), parts[i]->data + kHeader, parts[i]->data + parts[i]->data_length);
-  }
+// A profile too large for one segment is split over several APP2 segments;
+// libjpeg puts them together, and leaves out (with a warning, which must not
+// fail the photo here) a set with a number missing or twice. The whole must
+// also look like a profile.
+std::vector<std::uint8_t> ReadIccProfile(Decompressor& decompressor) {
+  JOCTET* data = nullptr;
+  unsigned int size = 0;
+  decompressor.Run([&data, &size](jpeg_decompress_struct& cinfo) {
+    const auto strict = cinfo.err->emit_message;
+    cinfo.err->emit_message = IgnoreMessage;
+    if (jpeg_read_icc_profile(&cinfo, &data, &size) == FALSE) size = 0;
+    cinfo.err->emit_message = strict;
+  });
+  const std::unique_ptr<JOCTET, decltype(&std::free)> owned(data, &std::free);
+  std::vector<std::uint8_t> profile(data, data + size);
   if (!LooksLikeIccProfile(profile)) return {};
   return profile;
 }
@@ -212,7 +206,7 @@ Surface Decode(std::span<const std::uint8_t> data, std::uint64_t maxPixels, Phot
 
   if (metadata != nullptr) {
     metadata->orientation = ReadOrientation(header);
-    metadata->iccProfile = ReadIccProfile(header);
+    metadata->iccProfile = ReadIccProfile(decompressor);
   }
   if (header.jpeg_color_space == JCS_CMYK || header.jpeg_color_space == JCS_YCCK) {
     return DecodeInk(decompressor);

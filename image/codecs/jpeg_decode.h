@@ -8,6 +8,7 @@
 
 #include "image/codecs/codec_error.h"
 #include "image/codecs/exif_orientation.h"
+#include "image/codecs/photo_metadata.h"
 #include "image/codecs/pixel_limit.h"
 #include "image/core/surface.h"
 
@@ -18,12 +19,6 @@ struct JpegInfo {
   int height = 0;
   bool progressive = false;
   int components = 0;
-};
-
-// What a photo's file says about its pixels besides them.
-struct PhotoMetadata {
-  Orientation orientation = Orientation::Upright;
-  std::vector<std::uint8_t> iccProfile;  // empty when the file has none
 };
 
 // Grey pictures decode to colour, and so do CMYK and YCCK ones (either the

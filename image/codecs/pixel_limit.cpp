@@ -9,9 +9,12 @@
 namespace image {
 namespace {
 
+// Three digits for small pictures, so that a picture just over a small
+// limit does not read as the limit itself.
 std::string Megapixels(std::uint64_t pixels) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.1f", static_cast<double>(pixels) / 1e6);
+  const double megapixels = static_cast<double>(pixels) / 1e6;
+  std::snprintf(text, sizeof text, megapixels < 10 ? "%.3g" : "%.1f", megapixels);
   return text;
 }
 

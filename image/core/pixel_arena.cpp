@@ -1,16 +1,14 @@
 #include "image/core/pixel_arena.h"
 
+#include <sanitizer/asan_interface.h>
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <vector>
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
 namespace image::pixel_arena {
 namespace {
@@ -63,6 +61,7 @@ class Arena {
     if (it == blocks_.end() || --(*it)->live > 0) return;
     if ((*it)->current) {
       (*it)->used = 0;  // kept for the thread's next buffers: its pages are in already
+      ASAN_POISON_MEMORY_REGION((*it)->base, (*it)->size);
       return;
     }
     Free(it);
@@ -83,13 +82,27 @@ class Arena {
   }
 
  private:
+  // Blocks are mapped from the kernel and unmapped when freed. Taken from
+  // malloc, 2 MiB aligned, they went to the heap once glibc had raised its
+  // mapping threshold after the first large free; freed there, they stayed
+  // resident, and the heap of a long batch grew by hundreds of megabytes.
   static Block NewBlock(std::size_t size) {
-    void* base = std::aligned_alloc(kBlockBytes, size);
-    if (base == nullptr) throw std::bad_alloc();
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    // Over-mapped by a block, so that an aligned start lies within; the
+    // ragged ends go back at once.
+    const std::size_t span = size + kBlockBytes;
+    void* const mapped = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) throw std::bad_alloc();
+    const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+    const std::uintptr_t aligned = RoundUp(start, kBlockBytes);
+    if (aligned > start) munmap(mapped, aligned - start);
+    if (start + span > aligned + size) munmap(reinterpret_cast<void*>(aligned + size), start + span - aligned - size);
+    auto* const base = reinterpret_cast<char*>(aligned);
+#if defined(MADV_HUGEPAGE)
     madvise(base, size, MADV_HUGEPAGE);  // a hint: refused, the pages are simply small
 #endif
-    return Block{static_cast<char*>(base), size, 0, 0};
+    // Under AddressSanitizer only the buffers carved out are addressable.
+    ASAN_POISON_MEMORY_REGION(base, size);
+    return Block{base, size, 0, 0};
   }
 
   void Retire(Block& block) noexcept {
@@ -100,7 +113,9 @@ class Arena {
   }
 
   void Free(std::vector<std::unique_ptr<Block>>::iterator it) noexcept {
-    std::free((*it)->base);
+    // Pages mapped here later must not start out poisoned.
+    ASAN_UNPOISON_MEMORY_REGION((*it)->base, (*it)->size);
+    munmap((*it)->base, (*it)->size);
     blocks_.erase(it);
   }
 
@@ -108,6 +123,7 @@ class Arena {
     void* buffer = block.base + block.used;
     block.used += size;
     ++block.live;
+    ASAN_UNPOISON_MEMORY_REGION(buffer, size);
     return buffer;
   }
 

@@ -4,8 +4,9 @@
 // some two hundred pages. Large buffers are therefore carved one after another
 // out of 2 MiB blocks that the kernel is asked to back with huge pages, a few
 // faults per block, and packed so that little of a block goes unused. Each
-// thread packs into blocks of its own, and a block is given back when the last
-// buffer in it is released.
+// thread packs into blocks of its own, and a block goes back to the kernel
+// when the last buffer in it is released, but for the one the thread carves
+// from, which keeps its pages for the thread's next buffers.
 #include <cstddef>
 
 namespace image::pixel_arena {

@@ -5,14 +5,18 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <set>
+#include <thread>
 
 #include "cli/json_report.h"
 #include "image/codecs/png_codec.h"
@@ -54,10 +58,10 @@ std::map<std::string, std::string> RecordsByFile(const fs::path& report) {
   return records;
 }
 
-// Runs the executable with files larger than `limitBytes` cut short (the
-// write fails with EFBIG, as on a full disk, instead of a signal).
-cli_test::CliRun RunWithFileLimit(const std::vector<std::string>& args, const fs::path& folder, rlim_t limitBytes) {
-  const fs::path errPath = folder.parent_path() / (folder.filename().string() + ".limited-stderr");
+// Starts the executable in `folder` with stderr to `errPath`, after
+// `inChild` has set up the child; plain signals whatever the runner left.
+pid_t StartCli(const std::vector<std::string>& args, const fs::path& folder, const fs::path& errPath,
+               void (*inChild)(rlim_t), rlim_t value) {
   const pid_t pid = fork();
   if (pid == 0) {
     if (chdir(folder.c_str()) != 0) _exit(126);
@@ -66,9 +70,11 @@ cli_test::CliRun RunWithFileLimit(const std::vector<std::string>& args, const fs
     dup2(none, STDIN_FILENO);
     dup2(none, STDOUT_FILENO);
     dup2(err, STDERR_FILENO);
-    signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{limitBytes, limitBytes};
-    setrlimit(RLIMIT_FSIZE, &limit);
+    sigset_t all;
+    sigemptyset(&all);
+    sigprocmask(SIG_SETMASK, &all, nullptr);
+    for (const int each : {SIGINT, SIGTERM, SIGHUP}) signal(each, SIG_DFL);
+    if (inChild != nullptr) inChild(value);
     std::vector<std::string> argvText{TRELVIK_CLI_BINARY};
     argvText.insert(argvText.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -77,8 +83,13 @@ cli_test::CliRun RunWithFileLimit(const std::vector<std::string>& args, const fs
     execv(TRELVIK_CLI_BINARY, argv.data());
     _exit(127);
   }
+  return pid;
+}
+
+cli_test::CliRun Ended(pid_t pid, const fs::path& errPath) {
   int status = 0;
-  waitpid(pid, &status, 0);
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
   cli_test::CliRun run;
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   run.err = Text(errPath);
@@ -86,9 +97,52 @@ cli_test::CliRun RunWithFileLimit(const std::vector<std::string>& args, const fs
   return run;
 }
 
+fs::path ErrPath(const fs::path& folder) {
+  return folder.parent_path() / (folder.filename().string() + ".child-stderr");
+}
+
+// Runs the executable with files larger than `limitBytes` cut short (the
+// write fails with EFBIG, as on a full disk, instead of a signal).
+cli_test::CliRun RunWithFileLimit(const std::vector<std::string>& args, const fs::path& folder, rlim_t limitBytes) {
+  const auto limitFiles = [](rlim_t bytes) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{bytes, bytes};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  };
+  return Ended(StartCli(args, folder, ErrPath(folder), limitFiles, limitBytes), ErrPath(folder));
+}
+
+// Runs the executable and stops it with `signal` as soon as `there` (a path
+// below `folder`) exists, as a cluster stops a task midway (SIGTERM, and
+// SIGKILL when the task does not end in time).
+cli_test::CliRun RunStoppedOnce(const std::vector<std::string>& args, const fs::path& folder, const fs::path& there,
+                                int signal = SIGTERM) {
+  const pid_t pid = StartCli(args, folder, ErrPath(folder), nullptr, 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!fs::exists(folder / there) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ::kill(pid, signal);
+  return Ended(pid, ErrPath(folder));
+}
+
+// A report's records by input.
+std::map<std::string, cli::Json> ReportByFile(const fs::path& report) {
+  std::map<std::string, cli::Json> records;
+  for (cli::Json& record : cli::ReportRecords(Text(report))) records.emplace(record["file"], std::move(record));
+  return records;
+}
+
+// The record without the mark a run with --resume gives the inputs it skips.
+cli::Json WithoutSkipped(cli::Json record) {
+  record.erase("skipped");
+  return record;
+}
+
 class BatchRun : public testing::Test {
  protected:
   fs::path Path(const std::string& name) const { return folder_.Path() / name; }
+  void Cut(const std::string& name) const { fs::resize_file(Path(name), fs::file_size(Path(name)) / 2); }
   void CopyPhoto(const std::string& name, const std::string& as) {
     fs::copy_file(image::testing::PhotoDir() / name, Path(as));
   }
@@ -202,6 +256,26 @@ TEST_F(BatchRun, BatchOptionsThatCannotWorkAreUsageErrors) {
     EXPECT_EQ(Count(run.err, "trelvik-cli: "), 1u) << run.err;
   }
   EXPECT_FALSE(fs::exists(Path("p.html")));
+
+  // --resume replaces only a report or page this program wrote; neither
+  // it nor --force lets them replace an input.
+  CopyPhoto("chelsea.png", "a.png");
+  std::ofstream(Path("notes.txt")) << "{\n  \"mine\": 1}";
+  std::ofstream(Path("notes.html")) << "<!DOCTYPE html>\n<html><body>mine";
+  const std::vector<std::string> unsafe[] = {
+      {"a.png", "--resume", "--force", "--report", "notes.txt"},
+      {"a.png", "--resume", "--report", "notes.txt"},
+      {"a.png", "--resume", "--sheet", "notes.html"},
+      {"a.png", "--force", "--sheet", "a.png"},
+      {"a.png", "--force", "--report", "./a.png"},
+  };
+  const std::map<std::string, std::string> before = Tree(folder_.Path());
+  for (const auto& args : unsafe) {
+    const cli_test::CliRun run = Run(args);
+    EXPECT_EQ(run.status, 2) << args.back() << "\n" << run.err;
+    EXPECT_EQ(Count(run.err, "trelvik-cli: "), 1u) << run.err;
+  }
+  EXPECT_EQ(Tree(folder_.Path()), before) << "a file was touched";
   std::ofstream(Path("p_thumbs")) << "a file where the pictures would go";
   EXPECT_EQ(Run({"a.png", "--sheet", "p.html"}).status, 2);
 }
@@ -237,6 +311,137 @@ TEST_F(BatchRun, ReviewPagesOfShardsCombineIntoOnePageOfEveryInput) {
   ASSERT_EQ(bad.ErrorLines().size(), 1u) << bad.err;
   EXPECT_EQ(bad.ErrorLines()[0].rfind("error: broken.json: not a report", 0), 0u);
   EXPECT_EQ(Count(Text(Path("again.html")), "<div data-i="), 2u);
+}
+
+// A cluster stops a task midway and runs it again with --resume: the rerun
+// skips each input whose outputs are all there, keeping its record from the
+// stopped run's report, does the others (replacing what an input stopped
+// between its outputs' names left), and ends with status 0.
+TEST_F(BatchRun, ABatchStoppedMidwayIsFinishedByAResumeThatSkipsWhatWasDone) {
+  fs::create_directory(Path("photos"));
+  const char* const photos[] = {"astronaut.png", "chelsea.png", "camera.png"};
+  constexpr int kInputs = 8;
+  for (int i = 0; i < kInputs; ++i) {
+    fs::copy_file(image::testing::PhotoDir() / photos[i % 3], Path("photos") / Numbered("p", i, ".png"));
+  }
+  std::vector<std::string> args{"photos", "--rotate", "3",      "-j",      "1",     "-o",
+                                "out",    "--report", "r.json", "--sheet", "p.html"};
+  // Stopped once the second input is done: the outputs are named in their
+  // order, the first last, so p1.left.png is the last of p1's.
+  const cli_test::CliRun stopped = RunStoppedOnce(args, folder_.Path(), "out/p1.left.png");
+  ASSERT_EQ(stopped.status, 143) << "not stopped midway\n" << stopped.err;
+  EXPECT_TRUE(cli_test::TemporaryFiles(folder_.Path()).empty());
+  const std::map<std::string, cli::Json> before = ReportByFile(Path("r.json"));  // whole
+  std::set<std::string> done;
+  for (const auto& [file, record] : before) {
+    if (record["error"].is_null()) done.insert(file);
+  }
+  ASSERT_GE(done.size(), 2u);
+  ASSERT_LT(done.size(), std::size_t{kInputs}) << stopped.err;
+  EXPECT_EQ(before.at("photos/p7.png")["error"], "interrupted");
+  // As if p0 had been stopped between the names of its outputs.
+  fs::remove(Path("out/p0.right.png"));
+  std::ofstream(Path("out/p0.left.png")) << "left by a stopped run";
+  // A skipped input whose record is at hand is not read again, nor are its small pictures made again.
+  const std::string picture = before.at("photos/p1.png")["thumbnails"]["input"];
+  const auto inode = [&] {
+    struct stat info {};
+    return ::stat(Path(picture).c_str(), &info) == 0 ? info.st_ino : 0;
+  };
+  const ino_t pictureInode = inode();
+
+  args.push_back("--resume");
+  const cli_test::CliRun resumed = Run(args);
+  EXPECT_EQ(resumed.status, 0) << resumed.err;
+  EXPECT_TRUE(resumed.ErrorLines().empty()) << resumed.err;
+  EXPECT_EQ(Count(resumed.err, "skipped: photos/p"), done.size() - 1) << resumed.err;
+  const std::map<std::string, cli::Json> after = ReportByFile(Path("r.json"));
+  ASSERT_EQ(after.size(), std::size_t{kInputs});
+  for (const auto& [file, record] : after) {
+    SCOPED_TRACE(file);
+    EXPECT_TRUE(record["error"].is_null()) << record;
+    if (done.count(file) != 0 && file != "photos/p0.png") {
+      EXPECT_EQ(record["skipped"], "outputs exist");
+      EXPECT_EQ(WithoutSkipped(record), before.at(file));
+    } else {
+      EXPECT_FALSE(record.contains("skipped")) << record;
+    }
+  }
+  EXPECT_EQ(Tree(Path("out")).size(), 2u * kInputs);
+  EXPECT_NE(Text(Path("out/p0.left.png")), "left by a stopped run");
+  EXPECT_EQ(inode(), pictureInode);
+  const std::string page = Text(Path("p.html"));
+  EXPECT_EQ(Count(page, "<div data-i="), std::size_t{kInputs});
+  EXPECT_EQ(Count(page, "class=\"row skipped\""), done.size() - 1);
+  EXPECT_TRUE(cli_test::TemporaryFiles(folder_.Path()).empty());
+}
+
+// Without the earlier records (a report cut short) or the page's small
+// pictures, --resume makes them again from the inputs, without writing
+// their outputs again; the report and page are replaced whole.
+TEST_F(BatchRun, ResumeMakesAgainTheRecordsAndPicturesItCannotFind) {
+  CopyPhoto("astronaut.png", "face.png");
+  CopyPhoto("camera.png", "none.png");
+  std::vector<std::string> args{"face.png", "none.png", "--auto", "-j", "2", "--report", "r.json", "--sheet", "p.html"};
+  ASSERT_EQ(Run(args).status, 0);
+  const std::map<std::string, cli::Json> first = ReportByFile(Path("r.json"));
+  const std::string picture = first.at("face.png")["thumbnails"]["input"];
+  const std::string pictureBytes = Text(Path(picture));
+  const std::string outputBytes = Text(Path("face.left.png"));
+  fs::remove(Path(picture));
+  fs::remove(Path("face.left.png"));
+  fs::copy_file(image::testing::PhotoDir() / "chelsea.png", Path("face.left.png"));  // not drawn again: kept
+  Cut("r.json");
+  Cut("p.html");
+
+  args.push_back("--resume");
+  const cli_test::CliRun resumed = Run(args);
+  EXPECT_EQ(resumed.status, 0) << resumed.err;
+  EXPECT_EQ(Count(resumed.err, "note: r.json: its records are not used"), 1u) << resumed.err;
+  const std::map<std::string, cli::Json> again = ReportByFile(Path("r.json"));
+  ASSERT_EQ(again.size(), 2u);
+  for (const auto& [file, record] : again) {
+    EXPECT_EQ(record["skipped"], "outputs exist") << file;
+    EXPECT_EQ(WithoutSkipped(record), first.at(file));
+  }
+  EXPECT_EQ(Text(Path(picture)), pictureBytes);
+  EXPECT_NE(Text(Path("face.left.png")), outputBytes);
+  const std::string page = Text(Path("p.html"));
+  EXPECT_EQ(Count(page, "class=\"row skipped\""), 2u);
+  EXPECT_EQ(page.substr(page.size() - 8), "</html>\n");
+}
+
+// A run killed outright leaves its report and page unnamed, never half
+// written under their names; --resume makes the records of the inputs it
+// skips again from the inputs.
+TEST_F(BatchRun, ARunKilledOutrightLeavesNoHalfFileAndResumeMakesTheRecordsAgain) {
+  fs::create_directory(Path("photos"));
+  constexpr int kInputs = 6;
+  for (int i = 0; i < kInputs; ++i) {
+    fs::copy_file(image::testing::PhotoDir() / "chelsea.png", Path("photos") / Numbered("p", i, ".png"));
+  }
+  std::vector<std::string> args{"photos", "--rotate", "3",      "-j",      "1",     "-o",
+                                "out",    "--report", "r.json", "--sheet", "p.html"};
+  const cli_test::CliRun killed = RunStoppedOnce(args, folder_.Path(), "out/p0.left.png", SIGKILL);
+  ASSERT_EQ(killed.status, -1) << "not killed midway\n" << killed.err;
+  EXPECT_FALSE(fs::exists(Path("r.json")));
+  EXPECT_FALSE(fs::exists(Path("p.html")));
+
+  args.push_back("--resume");
+  const cli_test::CliRun resumed = Run(args);
+  EXPECT_EQ(resumed.status, 0) << resumed.err;
+  const std::map<std::string, cli::Json> records = ReportByFile(Path("r.json"));
+  ASSERT_EQ(records.size(), std::size_t{kInputs});
+  // p0 and p5 are the same photo: the one skipped, the other done now.
+  const cli::Json& skipped = records.at("photos/p0.png");
+  const cli::Json& done = records.at("photos/p5.png");
+  EXPECT_EQ(skipped["skipped"], "outputs exist");
+  EXPECT_FALSE(done.contains("skipped")) << done;
+  for (const char* field : {"angle", "shift", "side", "score_before", "score_after", "error"}) {
+    EXPECT_EQ(skipped[field], done[field]) << field;
+  }
+  EXPECT_EQ(skipped["outputs"], cli::Json::array({"out/p0.left.png", "out/p0.right.png"}));
+  EXPECT_TRUE(fs::is_regular_file(Path(skipped["thumbnails"]["left"].get<std::string>())));
 }
 
 }  // namespace

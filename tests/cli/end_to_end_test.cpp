@@ -63,7 +63,7 @@ TEST_F(Batch, GoodPhotosAreDoneAndEachBadInputGetsOneErrorLine) {
   ASSERT_EQ(errors.size(), 4u) << run.err;
   const char* const expected[][2] = {{"corrupt.jpg", "Corrupt JPEG data"},
                                      {"truncated.jpg", "Premature end of JPEG file"},
-                                     {"text_named.jpg", "not a JPEG or PNG picture"},
+                                     {"text_named.jpg", "not a picture in a format read here"},
                                      {"missing.jpg", "No such file or directory"}};
   for (const auto& [file, reason] : expected) {
     const auto line = std::find_if(errors.begin(), errors.end(), [&](const std::string& l) {
@@ -170,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         FailureCase{"OverPixelLimit",
                     {"camera.png", "--max-megapixels", "0.2"},
-                    "error: camera.png: picture of 512 x 512 (0.3 megapixels) is over the limit of 0.2 megapixels"},
+                    "error: camera.png: picture of 512 x 512 (0.262 megapixels) is over the limit of 0.2 megapixels"},
         FailureCase{"SlideBeyondHalfTheWidth",
                     {"camera.png", "--slide", "-257"},
                     "error: camera.png: --slide -257 is more than half the width (256 pixels)"},

@@ -57,7 +57,10 @@ TEST(Inputs, FilesAndMissingPathsStayAsGiven) {
 }
 
 TEST(Inputs, ImageExtensionsInAnyCase) {
-  for (const char* yes : {"a.jpg", "a.JPEG", "dir/a.Png"}) EXPECT_TRUE(cli::HasImageExtension(yes)) << yes;
+  for (const char* yes :
+       {"a.jpg", "a.JPEG", "dir/a.Png", "IMG_0001.HEIC", "a.heif", "a.avif", "a.webp", "scan.tif", "scan.TIFF"}) {
+    EXPECT_TRUE(cli::HasImageExtension(yes)) << yes;
+  }
   for (const char* no : {"a.gif", "jpg", "a.jpg.txt", ".png"}) EXPECT_FALSE(cli::HasImageExtension(no)) << no;
 }
 

@@ -115,6 +115,68 @@ TEST(ReportRecords, ReadsBackWhatTheReportWrites) {
             "\xC3\xA9\xF0\x9F\x98\x80/");
 }
 
+// --resume takes a skipped input's record from the report it replaces: read
+// back, the record is written again as it was, names exactly, but for the
+// small pictures, which belong to the page of the run that writes it.
+TEST(ReportRecords, ReadBackIntoARecordItIsWrittenAgainAsItWas) {
+  cli::Record r;
+  r.file = "in/bad\xFF \"x\".jpg";
+  r.angle = -3.4;
+  r.shift = 41;
+  r.side = "both";
+  r.scoreBefore = 23.46;
+  r.outputs = {"out/bad\xFF.face1.left.png", "out/bad.axis.png"};
+  r.skipped = "outputs exist";
+  r.face =
+      cli::FaceRecord{177,
+                      66,
+                      95,
+                      95,
+                      std::array<double, 4>{203.2, 100.8, 247, 103.5},
+                      "blazeface",
+                      0.93,
+                      3.6,
+                      -1.2,
+                      cli::FacePoints{{203.2, 100.8}, {247, 103.5}, {225, 128}, {224, 147}, {180, 110}, {262, 112}}};
+  r.axisFrom = "face";
+  r.landmarkAngle = -3.6;
+  r.warning = "off";
+  cli::Record second;
+  second.file = r.file;
+  second.angle = 2;
+  second.face = cli::FaceRecord{10, 20, 30, 30, std::nullopt, "blazeface", std::nullopt, 0, std::nullopt, std::nullopt};
+  second.outputs = {"out/bad\xFF.face2.left.png"};
+  r.otherFaces.push_back(second);
+  cli::Record failed;
+  failed.file = "b.jpg";
+  failed.error = "cannot decode";
+  for (const cli::Record& record : {r, failed}) {
+    const Json written = cli::RecordJson(record);
+    const Json read = cli::ReportRecords(ReportOf({record})).at(0);
+    EXPECT_EQ(cli::RecordJson(cli::RecordFromJson(read)), written) << written;
+  }
+  EXPECT_EQ(cli::RecordFromJson(Json::parse(R"({"file": "a", "shift": -2147483648})")).shift, INT32_MIN);
+  // A face written before its score, roll, yaw and key points were: they
+  // stay unset.
+  const cli::Record older = cli::RecordFromJson(
+      Json::parse(R"({"file": "a", "face": {"box": [1, 2, 3, 4], "eyes": null, "detector": "haar"}})"));
+  ASSERT_TRUE(older.face.has_value());
+  EXPECT_EQ(older.face->width, 3);
+  EXPECT_FALSE(older.face->score || older.face->roll || older.face->yaw || older.face->landmarks);
+  cli::Record withPictures = failed;
+  withPictures.thumbInput = "p_thumbs/1.input.jpg";
+  EXPECT_EQ(cli::RecordFromJson(cli::RecordJson(withPictures)).thumbInput, "");
+
+  for (const char* wrong :
+       {R"({"file": "a", "angle": "12"})", R"({"file": "a", "outputs": "a.left.png"})",
+        R"({"file": "a", "face": {"box": [1, 2]}})", R"({"file": "a", "other_faces": [3]})",
+        // numbers that a whole 32-bit field cannot take as they are
+        R"({"file": "a", "shift": 1.5})", R"({"file": "a", "shift": 1e300})", R"({"file": "a", "shift": 2147483648})",
+        R"({"file": "a", "face": {"box": [1, 2, 3, -4e20], "eyes": null, "detector": "h"}})"}) {
+    EXPECT_THROW(cli::RecordFromJson(Json::parse(wrong)), nlohmann::json::exception) << wrong;
+  }
+}
+
 TEST(ReportRecords, RefusesWhatIsNotJsonOrNotAReport) {
   for (const char* text : {"", "{", "[1,]", "{\"a\" 1}", "01", "1.", "-", "\"tab\there\"", "\"\\x\"", "nul", "[1] 2",
                            "{\"records\": [", "\"\\u12\"", "\"\\ud800\"", "{\"records\": [{\"file\": \"\xFF\"}]}",

@@ -26,7 +26,7 @@ TEST(Options, DefaultsWithOnlyAnInput) {
   EXPECT_EQ(o.slide, 0);
   EXPECT_FALSE(o.slideGiven);
   EXPECT_EQ(o.side, cli::SideChoice::Both);
-  EXPECT_FALSE(o.fill || o.modified || o.autoAxis || o.force);
+  EXPECT_FALSE(o.fill || o.modified || o.autoAxis || o.force || o.resume);
   EXPECT_EQ(o.ext, "png");
   EXPECT_EQ(o.quality, 90);
   EXPECT_EQ(o.jobs, 4);  // all cores
@@ -52,6 +52,7 @@ TEST(Options, EveryOptionTakesItsValue) {
   EXPECT_EQ(o.jobs, 3);
   EXPECT_EQ(o.report, "r.json");
   EXPECT_EQ(o.MaxPixels(), 500'000u);
+  EXPECT_TRUE(Parsed({"a.jpg", "--resume"}).resume);
 }
 
 TEST(Options, NoCoresReportedMeansOneJob) { EXPECT_EQ(cli::ParseCommandLine({"a.jpg"}, 0).options->jobs, 1); }
@@ -89,17 +90,21 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageErrorCase{"NoJobs", {"a.jpg", "-j", "0"}, "--jobs"},
                     UsageErrorCase{"NegativeLimit", {"a.jpg", "--max-megapixels", "-1"}, "--max-megapixels"},
                     UsageErrorCase{"UnknownOption", {"a.jpg", "--mirror"}, "--mirror"},
-                    UsageErrorCase{"MissingValue", {"a.jpg", "--rotate"}, "--rotate"}),
+                    UsageErrorCase{"MissingValue", {"a.jpg", "--rotate"}, "--rotate"},
+                    UsageErrorCase{"ResumeAndForce", {"a.jpg", "--resume", "--force"}, "cannot go together"},
+                    UsageErrorCase{"ResumeWithoutInputs",
+                                   {"--sheet", "p.html", "--from-reports", "r.json", "--resume"},
+                                   "--resume goes on with a batch of inputs"}),
     [](const testing::TestParamInfo<UsageErrorCase>& param_info) { return param_info.param.name; });
 
 TEST(Options, HelpShowsEveryOptionWithItsDefault) {
   const cli::ParseOutcome outcome = cli::ParseCommandLine({"--help"}, 2);
   EXPECT_FALSE(outcome.options.has_value());
   EXPECT_EQ(outcome.exitCode, 0);
-  for (const char* shown :
-       {"--rotate DEG", "=0", "--slide PX=0", "--side SIDE=both", "--fill", "(default: off)", "--modified", "--auto",
-        "--ext EXT=png", "--quality N=90", "--jobs N", "(default: all cores, here 2)", "--report FILE.json",
-        "--max-megapixels MP=100", "--force", "--output-dir DIR", "(default: beside each input)", "--version"}) {
+  for (const char* shown : {"--rotate DEG", "=0", "--slide PX=0", "--side SIDE=both", "--fill", "(default: off)",
+                            "--modified", "--auto", "--ext EXT=png", "--quality N=90", "--jobs N",
+                            "(default: all cores, here 2)", "--report FILE.json", "--max-megapixels MP=100", "--force",
+                            "--resume", "--output-dir DIR", "(default: beside each input)", "--version"}) {
     EXPECT_NE(outcome.out.find(shown), std::string::npos) << shown << "\n" << outcome.out;
   }
 }

@@ -20,6 +20,14 @@ cli::Options WithSide(cli::SideChoice side, bool modified) {
   return o;
 }
 
+// Made apart: GCC 12 warns, wrongly, about an Options whose folder is set
+// in the test's body.
+cli::Options WithOutputDir(const std::string& folder) {
+  cli::Options o;
+  o.outputDir = folder;
+  return o;
+}
+
 std::vector<std::string> Names(const cli::Plan& plan) {
   std::vector<std::string> names;
   for (const cli::PlannedOutput& output : plan.outputs) names.push_back(output.path.filename().string());
@@ -61,9 +69,8 @@ TEST(OutputPlan, OutputFolderAndExtensionAreTaken) {
 }
 
 TEST(OutputPlan, MissingOutputFolderFailsEachInput) {
-  cli::Options o;
-  o.outputDir = "/nonexistent/folder";
-  const std::vector<cli::Plan> plans = cli::PlanOutputs({{"a.jpg", {}}, {"b.jpg", {}}}, o);
+  const std::vector<cli::Plan> plans =
+      cli::PlanOutputs({{"a.jpg", {}}, {"b.jpg", {}}}, WithOutputDir("/nonexistent/folder"));
   for (const cli::Plan& plan : plans) {
     EXPECT_EQ(plan.error, "output folder '/nonexistent/folder' does not exist");
     EXPECT_TRUE(plan.outputs.empty());
@@ -104,6 +111,59 @@ TEST(OutputPlan, ExistingOutputNeedsForce) {
   EXPECT_NE(refused[0].error.find("exists (use --force to overwrite)"), std::string::npos);
   o.force = true;
   EXPECT_EQ(cli::PlanOutputs({{input, {}}}, o)[0].error, "");
+}
+
+// --resume: an input is skipped only when every output it would write is
+// there as a file; with --faces all a photo with faces writes the first
+// face's names, which are named after every further face's.
+TEST(OutputPlan, ResumeSkipsAnInputWhoseOutputsAreAllThereAndLetsTheOthersReplaceTheirs) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> there;
+    bool allFaces;
+    bool overlay;
+    std::vector<std::string> done;  // empty: done again, replacing what is there
+  };
+  const Case cases[] = {
+      {"nothing there", {}, false, false, {}},
+      {"a stop between the two names", {"photo.left.png"}, false, false, {}},
+      {"both there", {"photo.left.png", "photo.right.png"}, false, false, {"photo.left.png", "photo.right.png"}},
+      {"a folder of that name is no output", {"photo.left.png/", "photo.right.png"}, false, false, {}},
+      {"the first face's",
+       {"photo.face1.left.png", "photo.face1.right.png"},
+       true,
+       false,
+       {"photo.face1.left.png", "photo.face1.right.png"}},
+      {"a further face's alone", {"photo.face2.left.png", "photo.face2.right.png"}, true, false, {}},
+      {"no overlay yet", {"photo.face1.left.png", "photo.face1.right.png"}, true, true, {}},
+      {"with the overlay",
+       {"photo.left.png", "photo.right.png", "photo.axis.png"},
+       true,
+       true,
+       {"photo.left.png", "photo.right.png", "photo.axis.png"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const cli_test::ScratchFolder scratch;
+    for (const std::string there : c.there) {
+      if (there.back() == '/') {
+        fs::create_directory(scratch.Path() / there);
+      } else {
+        Touch(scratch.Path() / there);
+      }
+    }
+    cli::Options o;
+    o.resume = true;
+    o.allFaces = c.allFaces;
+    o.overlay = c.overlay;
+    const cli::Plan plan = cli::PlanOutputs({{(scratch.Path() / "photo.jpg").string(), {}}}, o).at(0);
+    EXPECT_EQ(plan.error, "");
+    std::vector<std::string> done;
+    for (const std::string& path : plan.done) done.push_back(fs::path(path).filename().string());
+    EXPECT_EQ(done, c.done);
+    EXPECT_EQ(plan.Skipped(), !c.done.empty());
+    EXPECT_EQ(plan.replace, c.done.empty());
+  }
 }
 
 TEST(OutputPlan, InputThatAlreadyFailedKeepsItsReason) {

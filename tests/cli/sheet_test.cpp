@@ -17,6 +17,13 @@ TEST(SheetRow, ShowsTheRecordEscapedWithItsStateForSortingAndFiltering) {
   EXPECT_EQ(failedRow.find("<script>"), std::string::npos);
   EXPECT_EQ(failedRow.find("data-score"), std::string::npos);
 
+  // An input a run with --resume skipped: marked, and found by the filter.
+  const cli::Json skipped = cli::Json::parse(
+      R"({"file": "a.jpg", "angle": 2, "outputs": ["a.left.png"], "error": null, "skipped": "outputs exist"})");
+  const std::string skippedRow = cli::SheetRow(skipped, 0, "/work");
+  EXPECT_NE(skippedRow.find("class=\"row skipped\""), std::string::npos) << skippedRow;
+  EXPECT_NE(skippedRow.find("<p class=skip>skipped: outputs exist</p>"), std::string::npos) << skippedRow;
+
   // Fields the columns do not know, such as how the axis was found, are shown too.
   const cli::Json warned = cli::Json::parse(
       R"({"file": "/work/photos/a b.jpg", "angle": -2.5, "shift": 3, "score_before": "x", "score_before": 30.00,

@@ -1,5 +1,8 @@
 #include "tests/support/surface_diff.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include <cstdio>
 
 namespace image::testing {
@@ -52,6 +55,23 @@ std::string DescribeMismatch(const Surface& expected, const Surface& actual) {
          "): " + Hex(actual.GetPixel(at->x, at->y)) + ", expected " + Hex(expected.GetPixel(at->x, at->y)) +
          "\n  expected around it (x " + std::to_string(at->x - 1) + ".." + std::to_string(at->x + 1) + "):\n" +
          Neighbourhood(expected, *at) + "  actual:\n" + Neighbourhood(actual, *at);
+}
+
+ChannelDifference DifferenceOf(const Surface& a, const Surface& b) {
+  ChannelDifference d;
+  if (a.Width() != b.Width() || a.Height() != b.Height()) return {255, 255};
+  for (int y = 0; y < a.Height(); ++y) {
+    for (int x = 0; x < a.Width(); ++x) {
+      for (const int shift : {0, 8, 16}) {
+        const int e =
+            std::abs(static_cast<int>((a.Row(y)[x] >> shift) & 0xFF) - static_cast<int>((b.Row(y)[x] >> shift) & 0xFF));
+        d.mean += e;
+        d.largest = std::max(d.largest, e);
+      }
+    }
+  }
+  d.mean /= 3.0 * a.Width() * a.Height();
+  return d;
 }
 
 }  // namespace image::testing

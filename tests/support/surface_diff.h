@@ -22,4 +22,12 @@ std::optional<PixelPosition> FirstMismatch(const Surface& expected, const Surfac
 // 3 x 3 COLORREF neighbourhoods of both surfaces around it.
 std::string DescribeMismatch(const Surface& expected, const Surface& actual);
 
+// How far two surfaces of the same size lie apart over their red, green and
+// blue channels, for pictures that went through a lossy coding.
+struct ChannelDifference {
+  double mean = 0;
+  int largest = 0;
+};
+ChannelDifference DifferenceOf(const Surface& a, const Surface& b);
+
 }  // namespace image::testing

@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 """Opens a review page in headless Chromium and checks it as a reader would
 use it: every small picture loads, there is a row per input, sorting by
-score reorders the rows, and the failure filter leaves only failed rows.
+score reorders the rows, the failure filter leaves only failed rows, and the
+filter for skipped inputs only those.
 
 Chromium is driven over its DevTools protocol on a pipe (--remote-debugging-pipe:
 commands on fd 3, replies on fd 4, each message JSON ended by a NUL byte), so
 nothing but Python's standard library is needed.
 
-    sheet_check.py PAGE.html --rows N --failed F [--screenshot OUT.png] [--timings]
+    sheet_check.py PAGE.html --rows N --failed F [--skipped S] [--screenshot OUT.png] [--timings]
 """
 import argparse
 import base64
@@ -116,6 +117,7 @@ PAGE_STATE = """
     order: rows.map(r => +r.dataset.i),
     scores: rows.map(r => r.dataset.score === undefined ? null : +r.dataset.score),
     visibleFailed: visible.map(r => r.classList.contains('failed')),
+    visibleSkipped: visible.map(r => r.classList.contains('skipped')),
     failedRows: rows.filter(r => r.classList.contains('failed')).length,
   };
 })()
@@ -150,6 +152,7 @@ def main():
     parser.add_argument("page", type=Path)
     parser.add_argument("--rows", type=int, required=True, help="inputs the page must show")
     parser.add_argument("--failed", type=int, required=True, help="of which failed")
+    parser.add_argument("--skipped", type=int, default=0, help="of which a run with --resume skipped")
     parser.add_argument("--pictures", type=int, help="small pictures the page must hold")
     parser.add_argument("--screenshot", type=Path)
     parser.add_argument("--chromium", default=shutil.which("chromium") or "chromium")
@@ -199,6 +202,11 @@ def main():
             if len(state["visibleFailed"]) != args.failed or not all(state["visibleFailed"]):
                 problems.append(f"failure filter shows {len(state['visibleFailed'])} rows, "
                                 f"{state['visibleFailed'].count(False)} of them not failed; expected {args.failed}")
+            evaluate(browser, session, choose("show", "skipped"))
+            state = evaluate(browser, session, PAGE_STATE)
+            if len(state["visibleSkipped"]) != args.skipped or not all(state["visibleSkipped"]):
+                problems.append(f"skipped filter shows {len(state['visibleSkipped'])} rows, "
+                                f"{state['visibleSkipped'].count(False)} of them not skipped; expected {args.skipped}")
             evaluate(browser, session, choose("show", "all"))
             if len(evaluate(browser, session, PAGE_STATE)["visibleFailed"]) != args.rows:
                 problems.append("showing all did not bring every row back")

@@ -1,5 +1,7 @@
-// Fuzz target: a report read back for a combined review page. Any bytes must
-// give records or a JsonError, and every record a page row, never a crash.
+// Fuzz target: a report read back for a combined review page, or by
+// --resume for the records of the inputs it skips. Any bytes must give
+// records or a JsonError, and every record a page row and a Record or a
+// json exception, never a crash.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -12,7 +14,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     const std::vector<cli::Json> records =
         cli::ReportRecords(std::string_view(reinterpret_cast<const char*>(data), size));
-    for (std::size_t i = 0; i < records.size(); ++i) cli::SheetRow(records[i], i, "/pages");
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      cli::SheetRow(records[i], i, "/pages");
+      try {
+        cli::RecordJson(cli::RecordFromJson(records[i]));
+      } catch (const nlohmann::json::exception&) {
+      }
+    }
   } catch (const cli::JsonError&) {
   }
   return 0;

@@ -9,31 +9,11 @@
 #include "tests/support/files.h"
 #include "tests/support/photo_metadata_builders.h"
 #include "tests/support/photos.h"
+#include "tests/support/surface_diff.h"
 
 namespace {
 
 constexpr std::uint64_t kNoLimit = std::uint64_t{1} << 40;
-
-struct Difference {
-  double mean = 0;
-  int largest = 0;
-};
-
-Difference Compare(const image::Surface& a, const image::Surface& b) {
-  Difference d;
-  for (int y = 0; y < a.Height(); ++y) {
-    for (int x = 0; x < a.Width(); ++x) {
-      for (const int shift : {0, 8, 16}) {
-        const int e =
-            std::abs(static_cast<int>((a.Row(y)[x] >> shift) & 0xFF) - static_cast<int>((b.Row(y)[x] >> shift) & 0xFF));
-        d.mean += e;
-        d.largest = std::max(d.largest, e);
-      }
-    }
-  }
-  d.mean /= 3.0 * a.Width() * a.Height();
-  return d;
-}
 
 image::Surface Cut(const image::Surface& photo, int left, int top, int width, int height) {
   image::Surface cut(width, height);
@@ -57,7 +37,7 @@ TEST(CmykJpeg, EveryInkFormDecodesToThePictureItWasMadeFrom) {
     const image::Surface decoded = image::DecodeImage(image::testing::CmykJpeg(picture, c.form), kNoLimit);
     ASSERT_EQ(decoded.Width(), picture.Width()) << c.name;
     ASSERT_EQ(decoded.Height(), picture.Height()) << c.name;
-    const Difference d = Compare(decoded, picture);
+    const image::testing::ChannelDifference d = image::testing::DifferenceOf(decoded, picture);
     // Quality 95: a little loss per ink, a little more where black multiplies it.
     EXPECT_LT(d.mean, 3.0) << c.name;
     EXPECT_LT(d.largest, 48) << c.name;
@@ -69,7 +49,8 @@ TEST(CmykJpeg, AFileWrittenByAnotherProgramLooksLikeItsSource) {
   // Adobe CMYK (see data/SOURCES.md).
   const image::Surface decoded =
       image::DecodeImage(image::testing::ReadBytes(image::testing::PhotoDir() / "chelsea_cmyk.jpg"), kNoLimit);
-  const Difference d = Compare(decoded, Cut(image::testing::LoadPhoto("chelsea"), 180, 60, 96, 64));
+  const image::testing::ChannelDifference d =
+      image::testing::DifferenceOf(decoded, Cut(image::testing::LoadPhoto("chelsea"), 180, 60, 96, 64));
   EXPECT_LT(d.mean, 3.0);
   EXPECT_LT(d.largest, 48);
 }

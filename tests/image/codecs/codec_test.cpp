@@ -15,6 +15,7 @@
 #include "image/codecs/png_codec.h"
 #include "tests/support/channels.h"
 #include "tests/support/files.h"
+#include "tests/support/format_builders.h"
 #include "tests/support/photos.h"
 
 namespace {
@@ -93,6 +94,35 @@ TEST(Png, TransparencyIsLaidOverWhite) {
   EXPECT_EQ(s.GetPixel(0, 0), image::RGB(255, 0, 0));
   EXPECT_EQ(s.GetPixel(1, 0), image::kWhite);
   EXPECT_EQ(s.GetPixel(2, 0), image::RGB(127, 127, 255));
+}
+
+// Forms the project's writer never makes: 16-bit samples (rounded to the
+// 8 bits they were made from, with no gamma change), grey with alpha and a
+// palette with transparency (laid over white).
+TEST(Png, SixteenBitGreyAlphaAndPaletteTransparencyDecodeAsMade) {
+  const image::Surface picture = image::testing::CoordinatePhoto(40, 30);
+  EXPECT_EQ(image::DecodeImage(image::testing::PngFile(picture, image::testing::PngForm::Rgb16), kNoLimit), picture);
+
+  // One colour and one alpha per column, so that a palette entry has one
+  // alpha; alpha from 0 on the left to 255 on the right.
+  image::Surface columns(40, 30);
+  Bytes alpha;
+  image::Surface greyOverWhite(40, 30), colourOverWhite(40, 30);
+  const auto over = [](int c, int a) { return static_cast<image::Pixel>((c * a + 255 * (255 - a) + 127) / 255); };
+  for (int y = 0; y < 30; ++y) {
+    for (int x = 0; x < 40; ++x) {
+      const int a = x * 255 / 39, r = x * 6, g = 255 - x * 6, b = 100;
+      columns.Row(y)[x] = 0xFF000000u | static_cast<image::Pixel>(r << 16 | g << 8 | b);
+      alpha.push_back(static_cast<std::uint8_t>(a));
+      greyOverWhite.Row(y)[x] = 0xFF000000u | over(r, a) * 0x010101u;
+      colourOverWhite.Row(y)[x] = 0xFF000000u | over(r, a) << 16 | over(g, a) << 8 | over(b, a);
+    }
+  }
+  EXPECT_EQ(image::DecodeImage(image::testing::PngFile(columns, image::testing::PngForm::GreyAlpha, alpha), kNoLimit),
+            greyOverWhite);
+  EXPECT_EQ(image::DecodeImage(
+                image::testing::PngFile(columns, image::testing::PngForm::PaletteWithTransparency, alpha), kNoLimit),
+            colourOverWhite);
 }
 
 TEST(Jpeg, EncodesCloseToTheSurfaceAtHighQuality) {
@@ -202,15 +232,44 @@ Bytes Truncated(Bytes bytes, std::size_t keep) {
   return bytes;
 }
 
+// The PNG with a chunk inserted after IHDR (signature and IHDR: 33 bytes) or
+// in place of IEND (its last 12 bytes), declaring `length` bytes of which only
+// `present` follow.
+Bytes WithChunk(Bytes png, bool beforePixels, const char* type, std::uint32_t length, std::size_t present) {
+  Bytes chunk;
+  for (int i = 0; i < 4; ++i) chunk.push_back(static_cast<std::uint8_t>(length >> (24 - 8 * i)));
+  for (int i = 0; i < 4; ++i) chunk.push_back(static_cast<std::uint8_t>(type[i]));
+  chunk.insert(chunk.end(), present, 'h');
+  if (beforePixels) {
+    png.insert(png.begin() + 33, chunk.begin(), chunk.end());
+  } else {
+    png.resize(png.size() - 12);
+    png.insert(png.end(), chunk.begin(), chunk.end());
+  }
+  return png;
+}
+
+TEST(Png, ChunkCutOffAfterThePixelsDoesNotMatter) {
+  const image::Surface photo = image::testing::CoordinatePhoto(16, 16);
+  const Bytes cut = WithChunk(image::EncodePng(photo), false, "tEXt", 0x68686868, 10);
+  EXPECT_EQ(image::DecodeImage(cut, kNoLimit), photo);
+}
+
 std::vector<BadCase> BadCases() {
   const image::Surface photo = image::testing::CoordinatePhoto(64, 64);
   const Bytes png = image::EncodePng(photo);
   const Bytes jpeg = image::EncodeJpeg(photo, 90);
   return {
       {"Empty", {}, "empty file"},
-      {"Text", {'h', 'e', 'l', 'l', 'o', '\n'}, "not a JPEG or PNG picture"},
+      {"Text", {'h', 'e', 'l', 'l', 'o', '\n'}, "not a picture in a format read here"},
       {"PngSignatureOnly", Truncated(png, 8), "cannot decode PNG"},
       {"TruncatedPng", Truncated(png, png.size() / 2), "cannot decode PNG"},
+      // An eXIf chunk claiming 2 GB right after the header: refused before
+      // libpng reserves it.
+      {"PngChunkClaimingGigabytes", WithChunk(png, true, "eXIf", 0x7FFFFFF0, 0), "a chunk claims too many bytes"},
+      // libpng would reserve and clear the 1.7 GB the text claims before
+      // finding the file too short.
+      {"PngTextLongerThanTheFile", WithChunk(png, true, "tEXt", 0x68686868, 900), "a chunk claims too many bytes"},
       {"JpegMarkerOnly", Truncated(jpeg, 3), "cannot decode JPEG"},
       {"TruncatedJpeg", Truncated(jpeg, jpeg.size() / 2), "cannot decode JPEG"},
   };
@@ -225,6 +284,18 @@ TEST(SniffFormat, TellsTheFormatBySignatureOnly) {
   EXPECT_EQ(image::SniffFormat(Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A}), image::ImageFormat::Unknown);
   EXPECT_EQ(image::SniffFormat(Bytes{0xFF, 0xD8}), image::ImageFormat::Unknown);
   EXPECT_EQ(image::SniffFormat(Bytes{'G', 'I', 'F', '8'}), image::ImageFormat::Unknown);
+  EXPECT_EQ(image::SniffFormat(Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'E', 'B', 'P'}), image::ImageFormat::Webp);
+  EXPECT_EQ(image::SniffFormat(Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'}), image::ImageFormat::Unknown);
+  EXPECT_EQ(image::SniffFormat(Bytes{'I', 'I', 42, 0}), image::ImageFormat::Tiff);
+  EXPECT_EQ(image::SniffFormat(Bytes{'M', 'M', 0, 42}), image::ImageFormat::Tiff);
+  EXPECT_EQ(image::SniffFormat(Bytes{'M', 'M', 0, 43}), image::ImageFormat::Tiff);  // BigTIFF
+  // ISO base media files: an iPhone photo's brands, and a video's.
+  const Bytes heic = {0, 0, 0, 24, 'f', 't', 'y', 'p', 'h', 'e', 'i', 'c',
+                      0, 0, 0, 0,  'm', 'i', 'f', '1', 'h', 'e', 'i', 'c'};
+  const Bytes mp4 = {0, 0, 0, 24, 'f', 't', 'y', 'p', 'i', 's', 'o', 'm',
+                     0, 0, 2, 0,  'i', 's', 'o', 'm', 'm', 'p', '4', '1'};
+  EXPECT_EQ(image::SniffFormat(heic), image::ImageFormat::Heif);
+  EXPECT_EQ(image::SniffFormat(mp4), image::ImageFormat::Unknown);
 }
 
 }  // namespace

@@ -17,16 +17,24 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 constexpr std::uint64_t kNoLimit = std::uint64_t{1} << 40;
 
-// Random bytes under a profile's header (its size, "acsp" at byte 36, no
-// tags): the bytes are only carried, never interpreted.
+// Random bytes under a display profile's header (its size, version 2.1,
+// class "mntr", RGB to XYZ, "acsp" at byte 36, perceptual intent, no tags):
+// the bytes are only carried, never interpreted, though libpng checks that
+// a PNG's profile is an RGB one.
 Bytes MadeUpProfile(std::size_t size) {
   std::mt19937 random(static_cast<unsigned>(size));
   Bytes profile(size);
   for (std::uint8_t& b : profile) b = static_cast<std::uint8_t>(random());
-  for (int i = 0; i < 4; ++i) profile[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(size >> (24 - 8 * i));
-  const char kSignature[] = "acsp";
-  std::copy(kSignature, kSignature + 4, profile.begin() + 36);
-  std::fill(profile.begin() + 128, profile.begin() + 132, 0);
+  const auto put = [&](std::size_t at, const Bytes& bytes) {
+    std::copy(bytes.begin(), bytes.end(), profile.begin() + at);
+  };
+  put(0, {static_cast<std::uint8_t>(size >> 24), static_cast<std::uint8_t>(size >> 16),
+          static_cast<std::uint8_t>(size >> 8), static_cast<std::uint8_t>(size)});
+  put(8, {2, 0x10, 0, 0});
+  put(12, {'m', 'n', 't', 'r', 'R', 'G', 'B', ' ', 'X', 'Y', 'Z', ' '});
+  put(36, {'a', 'c', 's', 'p'});
+  put(64, {0, 0, 0, 0});
+  put(128, {0, 0, 0, 0});
   return profile;
 }
 

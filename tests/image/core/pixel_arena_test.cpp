@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -72,6 +74,38 @@ TEST(PixelArena, PacksBuffersAndGivesBlocksBack) {
   for (const Buffer& b : buffers) pixel_arena::Release(b.data);
   // Only the block that takes the next buffers stays.
   EXPECT_LE(pixel_arena::ReservedBytes(), before + 2 * kMiB);
+}
+
+// The process's resident memory in KiB, as the kernel counts it.
+long ResidentKiB() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
+TEST(PixelArena, ReleasedBlocksLeaveTheProcess) {
+  // A batch in small: the three surfaces of photos of one size after another
+  // are made, written to and dropped. Blocks that were only handed back to
+  // the heap stayed resident there, and the process grew by tens of
+  // megabytes a round.
+  const std::vector<std::size_t> sizes{3 * kMiB + 4096, 9 * kMiB, 5 * kMiB + 100, 13 * kMiB, 2 * kMiB + 512, 7 * kMiB};
+  const auto round = [&sizes] {
+    for (const std::size_t bytes : sizes) {
+      char* surfaces[3];
+      for (char*& s : surfaces) {
+        s = static_cast<char*>(pixel_arena::Allocate(bytes));
+        for (std::size_t i = 0; i < bytes; i += 4096) s[i] = 1;  // every page in
+      }
+      for (char* s : surfaces) pixel_arena::Release(s);
+    }
+  };
+  round();
+  const long after_first = ResidentKiB();
+  ASSERT_GT(after_first, 0);
+  for (int i = 0; i < 5; ++i) round();
+  EXPECT_LE(ResidentKiB() - after_first, 16 * 1024);
 }
 
 TEST(PixelArena, ThreadsShareItSafely) {

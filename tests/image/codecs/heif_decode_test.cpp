@@ -1,0 +1,241 @@
+// HEIC and AVIF as phones and browsers write them: the rotation and mirror
+// properties applied, the EXIF orientation only where there are none, grids
+// of tiles read whole, their whole size checked against the limit, colour
+// profiles carried or made from an nclx description, alpha over white.
+#include <gtest/gtest.h>
+#include <lcms2.h>
+#include <libheif/heif.h>
+
+#include <algorithm>
+#include <string>
+
+#include "image/codecs/decode_image.h"
+#include "image/codecs/heif_decode.h"
+#include "tests/support/format_builders.h"
+#include "tests/support/photo_metadata_builders.h"
+#include "tests/support/photos.h"
+#include "tests/support/surface_diff.h"
+
+namespace {
+
+using image::testing::Bytes;
+using image::testing::DifferenceOf;
+constexpr std::uint64_t kNoLimit = std::uint64_t{1} << 40;
+
+// Lossy coding moves a channel by a few levels; a wrong turn or a misplaced
+// tile moves it by tens on these pictures.
+void ExpectLooksLike(const image::Surface& decoded, const image::Surface& expected, const std::string& what) {
+  ASSERT_EQ(decoded.Width(), expected.Width()) << what;
+  ASSERT_EQ(decoded.Height(), expected.Height()) << what;
+  const image::testing::ChannelDifference d = DifferenceOf(decoded, expected);
+  EXPECT_LT(d.mean, 2.0) << what;
+  EXPECT_LT(d.largest, 40) << what;
+}
+
+image::Surface Portrait(int width, int height) {
+  const image::Surface photo = image::testing::LoadPhoto("astronaut");
+  image::Surface cut(width, height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) cut.Row(y)[x] = photo.Row(60 + y)[150 + x];
+  }
+  return cut;
+}
+
+TEST(Heif, RotationAndMirrorPropertiesTurnEveryStoredFormUpright) {
+  // Wider than high and without symmetry, so that any wrong turn shows.
+  const image::Surface upright = image::testing::CoordinatePhoto(96, 64);
+  for (int value = 1; value <= 8; ++value) {
+    image::testing::HeifOptions options;
+    options.quality = 100;
+    options.orientation = value;
+    ExpectLooksLike(image::DecodeImage(image::testing::HeifFile(upright, options), kNoLimit), upright,
+                    "orientation " + std::to_string(value));
+  }
+}
+
+TEST(Heif, TheExifOrientationCountsOnlyWithoutTheProperties) {
+  const image::Surface upright = Portrait(160, 96);
+  // iPhones write both, describing the one turn: it is made once.
+  ExpectLooksLike(image::DecodeImage(
+                      image::testing::HeifGrid(upright, 64, 3, image::testing::ExifWithOrientation(6, true)), kNoLimit),
+                  upright, "irot and EXIF");
+  // A converter that kept only the EXIF tag: the tag turns the photo.
+  const image::Surface stored = image::testing::StoredAs(upright, 6);
+  ExpectLooksLike(image::DecodeImage(
+                      image::testing::HeifGrid(stored, 64, 0, image::testing::ExifWithOrientation(6, false)), kNoLimit),
+                  upright, "EXIF alone");
+  image::testing::HeifOptions single;
+  single.orientation = 8;
+  single.exif = image::testing::ExifWithOrientation(8, true);
+  ExpectLooksLike(image::DecodeImage(image::testing::HeifFile(upright, single), kNoLimit), upright,
+                  "single image, irot and EXIF");
+}
+
+TEST(Heif, AGridOfTilesIsReadWhole) {
+  // 3 x 2 tiles of 64 with the last column and row cut by the grid's size.
+  const image::Surface picture = Portrait(170, 100);
+  const Bytes grid = image::testing::HeifGrid(picture, 64);
+  EXPECT_EQ(image::SniffFormat(grid), image::ImageFormat::Heif);
+  ExpectLooksLike(image::DecodeImage(grid, kNoLimit), picture, "grid");
+  // Turned a quarter for viewing, the grid's sides swap.
+  ExpectLooksLike(image::DecodeImage(image::testing::HeifGrid(picture, 64, 1), kNoLimit), picture, "turned grid");
+}
+
+TEST(Heif, TheLimitCountsTheGridsWholeSizeBeforeDecoding) {
+  const Bytes grid = image::testing::HeifGrid(Portrait(170, 100), 64);
+  EXPECT_EQ(image::DecodeImage(grid, 17000).Width(), 170);
+  try {
+    image::DecodeImage(grid, 16999);
+    ADD_FAILURE() << "accepted";
+  } catch (const image::CodecError& e) {
+    EXPECT_NE(std::string(e.what()).find("170 x 100"), std::string::npos) << e.what();
+  }
+}
+
+// libheif reserves what a grid's description or the HEVC parameter sets
+// say, whatever size the image declares: a forged one is refused first.
+TEST(Heif, ACodedPictureLargerThanTheDeclaredImageIsRefused) {
+  const auto replace = [](Bytes file, const Bytes& from, const Bytes& to) {
+    const auto at = std::search(file.begin(), file.end(), from.begin(), from.end());
+    EXPECT_NE(at, file.end());
+    if (at != file.end()) std::copy(to.begin(), to.end(), at);
+    return file;
+  };
+  // The grid's description (version, flags, rows - 1, columns - 1, width,
+  // height) claiming 65535 x 65535.
+  const Bytes grid = replace(image::testing::HeifGrid(Portrait(170, 100), 64), {0, 0, 1, 2, 0, 170, 0, 100},
+                             {0, 0, 1, 2, 0xFF, 0xFF, 0xFF, 0xFF});
+  // A 512 x 512 picture whose 'ispe' declares 64 x 64.
+  const Bytes coded = replace(image::testing::HeifFile(image::testing::CoordinatePhoto(512, 512)),
+                              {'i', 's', 'p', 'e', 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 2, 0},
+                              {'i', 's', 'p', 'e', 0, 0, 0, 0, 0, 0, 0, 64, 0, 0, 0, 64});
+  for (const Bytes& file : {grid, coded}) {
+    try {
+      image::DecodeImage(file, kNoLimit);
+      ADD_FAILURE() << "decoded";
+    } catch (const image::CodecError& e) {
+      EXPECT_STREQ(e.what(), "cannot decode HEIF: its coded picture is larger than the image it declares");
+    }
+  }
+}
+
+TEST(Heif, AvifAndTransparencyDecode) {
+  const image::Surface picture = Portrait(96, 64);
+  image::testing::HeifOptions avif;
+  avif.avif = true;
+  const Bytes file = image::testing::HeifFile(picture, avif);
+  EXPECT_EQ(image::SniffFormat(file), image::ImageFormat::Heif);
+  ExpectLooksLike(image::DecodeImage(file, kNoLimit), picture, "AVIF");
+
+  // The left half transparent: white there, the picture on the right.
+  image::testing::HeifOptions alpha;
+  alpha.quality = 100;
+  alpha.alpha.resize(96 * 64);
+  image::Surface expected = picture;
+  for (int y = 0; y < 64; ++y) {
+    for (int x = 0; x < 96; ++x) {
+      alpha.alpha[static_cast<std::size_t>(y * 96 + x)] = x < 48 ? 0 : 255;
+      if (x < 48) expected.Row(y)[x] = image::kWhite;
+    }
+  }
+  ExpectLooksLike(image::DecodeImage(image::testing::HeifFile(picture, alpha), kNoLimit), expected, "alpha");
+}
+
+// The red colorant of a profile, adapted to D50 as profiles hold it.
+cmsCIEXYZ RedColorant(const Bytes& profile) {
+  cmsHPROFILE opened = cmsOpenProfileFromMem(profile.data(), static_cast<cmsUInt32Number>(profile.size()));
+  EXPECT_NE(opened, nullptr);
+  if (opened == nullptr) return {};
+  const auto* const red = static_cast<const cmsCIEXYZ*>(cmsReadTag(opened, cmsSigRedColorantTag));
+  const cmsCIEXYZ value = red != nullptr ? *red : cmsCIEXYZ{};
+  cmsCloseProfile(opened);
+  return value;
+}
+
+TEST(Heif, ColourProfilesAreCarriedAndNclxBecomesOne) {
+  const image::Surface picture = Portrait(64, 64);
+  // sRGB's description needs no profile: outputs without one are sRGB.
+  image::testing::HeifOptions srgb;
+  srgb.nclxPrimaries = 1;
+  EXPECT_TRUE(image::DecodePhoto(image::testing::HeifFile(picture, srgb), kNoLimit).iccProfile.empty());
+
+  // Display P3 (primaries 12 with sRGB's curve), as phones describe it.
+  image::testing::HeifOptions p3;
+  p3.nclxPrimaries = 12;
+  const Bytes profile = image::DecodePhoto(image::testing::HeifFile(picture, p3), kNoLimit).iccProfile;
+  ASSERT_FALSE(profile.empty());
+  const cmsCIEXYZ red = RedColorant(profile);
+  EXPECT_NEAR(red.X, 0.5151, 0.002);
+  EXPECT_NEAR(red.Y, 0.2412, 0.002);
+  EXPECT_NEAR(red.Z, -0.0011, 0.002);
+
+  // A profile in the file is carried as it is.
+  image::testing::HeifOptions carried;
+  carried.icc = profile;
+  EXPECT_EQ(image::DecodePhoto(image::testing::HeifFile(picture, carried), kNoLimit).iccProfile, profile);
+}
+
+// 8-bit pictures are converted from their YCbCr planes here, not by
+// libheif: the colours must be libheif's, within its own rounding, for
+// every matrix and range.
+TEST(Heif, ColoursMatchLibheifsOwnConversion) {
+  const image::Surface picture = Portrait(96, 64);
+  const struct {
+    int matrix;
+    bool fullRange;
+    bool avif;
+  } cases[] = {{6, true, false}, {1, false, false}, {9, true, true}, {5, false, true}, {0, true, false}};
+  for (const auto& c : cases) {
+    image::testing::HeifOptions options;
+    options.avif = c.avif;
+    options.nclxPrimaries = 1;
+    options.nclxMatrix = c.matrix;
+    options.nclxFullRange = c.fullRange;
+    if (c.matrix == 0) options.quality = 100;  // RGB planes want 4:4:4
+    const Bytes file = image::testing::HeifFile(picture, options);
+    heif_context* const context = heif_context_alloc();
+    heif_image_handle* handle = nullptr;
+    heif_image* rgb = nullptr;
+    ASSERT_EQ(heif_context_read_from_memory_without_copy(context, file.data(), file.size(), nullptr).code,
+              heif_error_Ok);
+    ASSERT_EQ(heif_context_get_primary_image_handle(context, &handle).code, heif_error_Ok);
+    ASSERT_EQ(heif_decode_image(handle, &rgb, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr).code,
+              heif_error_Ok);
+    int stride = 0;
+    const std::uint8_t* const plane = heif_image_get_plane_readonly(rgb, heif_channel_interleaved, &stride);
+    image::Surface expected(96, 64);
+    for (int y = 0; y < 64; ++y) {
+      for (int x = 0; x < 96; ++x) {
+        const std::uint8_t* const p = plane + static_cast<std::ptrdiff_t>(y) * stride + 3 * x;
+        expected.Row(y)[x] = 0xFF000000u | image::Pixel{p[0]} << 16 | image::Pixel{p[1]} << 8 | p[2];
+      }
+    }
+    heif_image_release(rgb);
+    heif_image_handle_release(handle);
+    heif_context_free(context);
+    const image::testing::ChannelDifference d = DifferenceOf(image::DecodeImage(file, kNoLimit), expected);
+    EXPECT_LE(d.largest, 3) << "matrix " << c.matrix << (c.fullRange ? " full" : " limited");
+    EXPECT_LT(d.mean, 0.5) << "matrix " << c.matrix << (c.fullRange ? " full" : " limited");
+  }
+}
+
+TEST(Heif, DamagedFilesFailWithAReason) {
+  const Bytes file = image::testing::HeifFile(Portrait(64, 64));
+  const struct {
+    const char* what;
+    Bytes bytes;
+  } cases[] = {
+      {"cut in half", Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(file.size() / 2))},
+      {"header only", Bytes(file.begin(), file.begin() + 40)},
+  };
+  for (const auto& c : cases) {
+    try {
+      image::DecodeImage(c.bytes, kNoLimit);
+      ADD_FAILURE() << c.what << ": decoded";
+    } catch (const image::CodecError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind("cannot decode HEIF: ", 0), 0u) << c.what << ": " << e.what();
+    }
+  }
+}
+
+}  // namespace

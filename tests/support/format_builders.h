@@ -1,0 +1,69 @@
+#pragma once
+// Pictures in the formats phones, browsers and scanners write, made from a
+// surface with each format's own library: HEIC and AVIF (libheif, also as a
+// grid of tiles the way phones store their photos), WebP (libwebp), TIFF
+// (libtiff) and the PNG forms the project's own writer never makes (libpng).
+#include <cstdint>
+#include <vector>
+
+#include "image/core/surface.h"
+
+namespace image::testing {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct HeifOptions {
+  bool avif = false;  // AV1 instead of HEVC
+  int quality = 90;   // 100: lossless HEVC/AV1 in RGB 4:4:4
+  // Written by libheif as rotation and mirror properties (1 to 8, the EXIF
+  // tag's values): the stored pixels are `picture` turned back accordingly.
+  int orientation = 1;
+  Bytes exif;             // a TIFF structure, stored as the image's Exif item
+  Bytes icc;              // an ICC profile, stored as the image's colour box
+  int nclxPrimaries = 0;  // when not 0 (and no profile): an nclx colour box
+  int nclxTransfer = 13;
+  int nclxMatrix = 6;  // how YCbCr is made from RGB
+  bool nclxFullRange = true;
+  Bytes alpha;  // one value per pixel, or empty for an opaque picture
+};
+// A single coded image.
+Bytes HeifFile(const Surface& picture, const HeifOptions& options = {});
+
+// A grid of `tile` x `tile` HEVC tiles (the last row and column padded, the
+// grid's size cutting them), each coded apart: the primary image as phones
+// store it. `rotation` (0 to 3, quarter turns anticlockwise) becomes an irot
+// property; the stored pixels are `picture` turned back. `exif` becomes an
+// Exif item of the grid, stored behind "Exif\0\0".
+Bytes HeifGrid(const Surface& picture, int tile, int rotation = 0, const Bytes& exif = {}, int quality = 90);
+
+struct WebpOptions {
+  int quality = 90;  // 100: lossless
+  Bytes alpha;       // one value per pixel, or empty for an opaque picture
+  Bytes exif;        // TIFF structure for an EXIF chunk
+  Bytes icc;         // for an ICCP chunk
+};
+Bytes WebpFile(const Surface& picture, const WebpOptions& options = {});
+// Two frames, each the picture shifted; the first is shown first.
+Bytes AnimatedWebp(const Surface& first, const Surface& second);
+
+enum class TiffForm { Rgb8, Rgb16, Grey8, Grey16, Palette, Cmyk, RgbAlpha };
+struct TiffOptions {
+  TiffForm form = TiffForm::Rgb8;
+  bool tiled = false;   // 16 x 16 tiles instead of strips of 8 rows
+  int orientation = 1;  // the tag, written as given (pixels as given too)
+  Bytes icc;
+  int pages = 1;  // further pages are a small grey picture each
+  Bytes alpha;    // for RgbAlpha, one value per pixel (unassociated)
+};
+// Deflate-compressed. Palette pictures take the first 256 colours met
+// (enough for the test pictures); CMYK holds naive inks (K as the
+// complement of the brightest channel).
+Bytes TiffFile(const Surface& picture, const TiffOptions& options = {});
+
+enum class PngForm { Rgb16, GreyAlpha, PaletteWithTransparency };
+// Rgb16: each channel as c * 257; GreyAlpha: the picture's red channel as
+// grey with `alpha`; PaletteWithTransparency: the first 256 colours met, and
+// `alpha` per palette entry of the colour at that pixel.
+Bytes PngFile(const Surface& picture, PngForm form, const Bytes& alpha = {});
+
+}  // namespace image::testing
