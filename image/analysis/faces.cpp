@@ -232,6 +232,22 @@ Candidate Mean(const Candidate& a, const Candidate& b) {
 
 double TurnBetween(double from, double to) { return std::remainder(to - from, 360.0); }
 
+Landmarks LandmarksOf(const Candidate& c) {
+  const auto& p = c.points;
+  return {p[0], p[1], p[2], p[3], p[4], p[5]};
+}
+
+// The nose tip's place between the ears, seen upright, read as the turn of
+// a round head: nose and ears on a circle, the ears a quarter turn from the
+// nose either side.
+std::optional<double> Yaw(const Landmarks& l, double roll) {
+  const Affine upright = Affine::Turning(-roll);
+  const double nose = upright(l.nose).x;
+  const double toLeft = nose - upright(l.leftEar).x, toRight = upright(l.rightEar).x - nose;
+  if (toLeft <= 0 || toRight <= 0) return std::nullopt;
+  return Degrees(std::atan((toLeft - toRight) / (toLeft + toRight)));
+}
+
 // The upright looks that follow one claim of a face's roll: the face they
 // come to rest on (the roll they find stays within kSettled of the one
 // they were cut at), read as it is and in a mirror; or nothing.
@@ -240,6 +256,9 @@ std::optional<Candidate> Follow(const BlazeFace& net, const Surface& photo, Cand
     const std::optional<Candidate> close = UprightLook(net, photo, at, false);
     if (!close) return std::nullopt;
     if (std::abs(TurnBetween(at.Roll(), close->Roll())) < kSettled) {
+      // A face seen from the side is left out in the end (it has no mirror
+      // axis): its mirror reading would be a run for nothing.
+      if (!Yaw(LandmarksOf(*close), close->Roll())) return close;
       const std::optional<Candidate> mirrored = UprightLook(net, photo, at, true);
       return mirrored ? Mean(*close, *mirrored) : *close;
     }
@@ -290,25 +309,13 @@ bool Inside(const Surface& photo, PointF p) {
   return p.x >= 0 && p.y >= 0 && p.x <= photo.Width() && p.y <= photo.Height();
 }
 
-// The nose tip's place between the ears, seen upright, read as the turn of
-// a round head: nose and ears on a circle, the ears a quarter turn from the
-// nose either side.
-std::optional<double> Yaw(const Landmarks& l, double roll) {
-  const Affine upright = Affine::Turning(-roll);
-  const double nose = upright(l.nose).x;
-  const double toLeft = nose - upright(l.leftEar).x, toRight = upright(l.rightEar).x - nose;
-  if (toLeft <= 0 || toRight <= 0) return std::nullopt;
-  return Degrees(std::atan((toLeft - toRight) / (toLeft + toRight)));
-}
-
 Face FaceOf(const Candidate& c) {
   Face face;
   const int size = static_cast<int>(std::lround(c.size));
   face.box = {static_cast<int>(std::lround(c.centre.x - c.size / 2)),
               static_cast<int>(std::lround(c.centre.y - c.size / 2)), size, size};
   face.score = c.score;
-  const auto& p = c.points;
-  face.landmarks = Landmarks{p[0], p[1], p[2], p[3], p[4], p[5]};
+  face.landmarks = LandmarksOf(c);
   face.roll = c.Roll();
   face.yaw = Yaw(*face.landmarks, face.roll);
   return face;
