@@ -1,7 +1,7 @@
 # Writes a C++ source that holds one file's bytes as a constexpr array behind
 # a function returning a span over them.
 #
-#   cmake -DINPUT=<file> -DOUTPUT=<cpp> -DSYMBOL=<function name> -P embed.cmake
+#   cmake -DINPUT=<file> -DOUTPUT=<cpp> -DSYMBOL=<function name> [-DNAMESPACE=<ns>] -P embed.cmake
 #
 # Run by the build (see trelvik_embed_files in CMakeLists.txt) whenever the
 # input changes; needs nothing but CMake.
@@ -12,6 +12,9 @@ foreach(var INPUT OUTPUT SYMBOL)
     message(FATAL_ERROR "embed.cmake: ${var} is not set")
   endif()
 endforeach()
+if(NOT NAMESPACE)
+  set(NAMESPACE assets::embedded)
+endif()
 if(NOT SYMBOL MATCHES "^[A-Za-z_][A-Za-z0-9_]*$")
   message(FATAL_ERROR "embed.cmake: '${SYMBOL}' is not a C++ identifier")
 endif()
@@ -35,7 +38,7 @@ file(WRITE "${OUTPUT}"
 #include <cstdint>
 #include <span>
 
-namespace assets::embedded {
+namespace ${NAMESPACE} {
 namespace {
 
 constexpr std::uint8_t kBytes[] = {
@@ -46,5 +49,5 @@ ${bytes}
 
 std::span<const std::uint8_t> ${SYMBOL}() { return kBytes; }
 
-}  // namespace assets::embedded
+}  // namespace ${NAMESPACE}
 ")

@@ -1,5 +1,6 @@
 #include "cli/axis_choice.h"
 
+#include <atomic>
 #include <cmath>
 #include <exception>
 #include <memory>
@@ -17,23 +18,25 @@ constexpr double kNearAngle = 10;
 constexpr std::int32_t kNearShift = 20;
 
 // The face models, loaded once per process on first use and shared by the
-// workers. When they cannot be loaded, inputs fall back to the whole photo
-// and say why.
+// workers. They are compiled into the program: when they cannot be loaded
+// the installation is broken, and every input that needs a face fails (the
+// first says why) rather than getting an axis that ignores the face.
 struct SharedFinder {
   std::unique_ptr<image::FaceFinder> finder;
   std::string error;
+  mutable std::atomic<bool> told{false};
+
+  SharedFinder() {
+    try {
+      finder = std::make_unique<image::FaceFinder>();
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+  }
 };
 
 const SharedFinder& Faces() {
-  static const SharedFinder shared = [] {
-    SharedFinder s;
-    try {
-      s.finder = std::make_unique<image::FaceFinder>();
-    } catch (const std::exception& e) {
-      s.error = e.what();
-    }
-    return s;
-  }();
+  static const SharedFinder shared;
   return shared;
 }
 
@@ -69,15 +72,17 @@ Turn WholePhotoTurn(const image::Surface& photo, const Options& options) {
 }
 
 // The faces that get outputs: none when no option needs them, else the
-// largest or all. Says in the record's note when the models are missing.
-std::vector<image::Face> FacesToUse(const image::Surface& photo, const Options& options, Record& record) {
+// largest or all. Throws when the models could not be loaded.
+std::vector<image::Face> FacesToUse(const image::Surface& photo, const Options& options) {
   if (!WantsFaces(options)) return {};
   const SharedFinder& shared = Faces();
   if (!shared.finder) {
-    record.note = "face models not available (" + shared.error + ")";
-    return {};
+    throw InputError(shared.told.exchange(true) ? "cannot look for faces (the face models failed to load, see above)"
+                                                : "cannot look for faces: " + shared.error +
+                                                      "; the installation is incomplete, reinstall trelvik");
   }
-  std::vector<image::Face> faces = shared.finder->Find(photo);
+  std::vector<image::Face> faces =
+      shared.finder->Find(photo, options.allFaces ? image::FaceCount::All : image::FaceCount::Largest);
   if (!options.allFaces && faces.size() > 1) faces.resize(1);
   return faces;
 }
@@ -95,7 +100,7 @@ AxisChoice WithoutFace(const image::Surface& photo, const Options& options, Reco
 
 AxisChoice ForFace(const image::Surface& photo, const image::Face& face, const Options& options) {
   AxisChoice choice{{options.rotate, options.slide}, face, std::nullopt, {}};
-  if (face.eyes) choice.landmarkAngle = Tenths(face.eyes->LevellingAngle());
+  if (const std::optional<image::Eyes> eyes = face.EyePair()) choice.landmarkAngle = Tenths(eyes->LevellingAngle());
   if (options.autoAxis) {
     // A face at the photo's edge may leave too little of its frame to
     // compare: then the whole photo decides, and the record says so.
@@ -114,7 +119,7 @@ std::vector<AxisChoice> ChooseAxes(const image::Surface& photo, const Options& o
     throw InputError("--slide " + std::to_string(options.slide) + " is more than half the width (" +
                      std::to_string(halfWidth) + " pixels)");
   }
-  const std::vector<image::Face> faces = FacesToUse(photo, options, record);
+  const std::vector<image::Face> faces = FacesToUse(photo, options);
   if (faces.empty()) return {WithoutFace(photo, options, record)};
   std::vector<AxisChoice> choices;
   for (const image::Face& face : faces) choices.push_back(ForFace(photo, face, options));

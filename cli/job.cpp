@@ -1,5 +1,6 @@
 #include "cli/job.h"
 
+#include <array>
 #include <cmath>
 #include <exception>
 #include <filesystem>
@@ -78,8 +79,18 @@ EncodedOutput Encoded(const std::filesystem::path& path, const image::Surface& p
 }
 
 FaceRecord FaceRecordOf(const image::Face& face) {
-  FaceRecord r{face.box.left, face.box.top, face.box.width, face.box.height, std::nullopt, image::FaceFinder::Name()};
-  if (face.eyes) r.eyes = {face.eyes->left.x, face.eyes->left.y, face.eyes->right.x, face.eyes->right.y};
+  FaceRecord r;
+  r.left = face.box.left, r.top = face.box.top, r.width = face.box.width, r.height = face.box.height;
+  r.detector = image::FaceFinder::Name();
+  r.score = face.score;
+  r.roll = face.roll;
+  r.yaw = face.yaw;
+  if (face.landmarks) {
+    const image::Landmarks& l = *face.landmarks;
+    const auto xy = [](image::PointF p) { return std::array<double, 2>{p.x, p.y}; };
+    r.eyes = {l.leftEye.x, l.leftEye.y, l.rightEye.x, l.rightEye.y};
+    r.landmarks = FacePoints{xy(l.leftEye), xy(l.rightEye), xy(l.nose), xy(l.mouth), xy(l.leftEar), xy(l.rightEar)};
+  }
   return r;
 }
 

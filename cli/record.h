@@ -9,11 +9,21 @@
 
 namespace cli {
 
+// A face's key points, in the input's pixels (x, y): left and right as on
+// the face turned upright.
+struct FacePoints {
+  std::array<double, 2> leftEye{}, rightEye{}, nose{}, mouth{}, leftEar{}, rightEar{};
+};
+
 // A face as the report shows it, in the input's pixels.
 struct FaceRecord {
-  int left = 0, top = 0, width = 0, height = 0;
-  std::optional<std::array<double, 4>> eyes;  // left x, y, right x, y (as seen in the photo)
+  int left = 0, top = 0, width = 0, height = 0;  // its square as it stands upright
+  std::optional<std::array<double, 4>> eyes;     // left x, y, right x, y
   std::string detector;
+  std::optional<double> score;  // the detector's confidence, 0..1
+  std::optional<double> roll;   // the head's turn, degrees clockwise
+  std::optional<double> yaw;    // the head turned to one side, degrees
+  std::optional<FacePoints> landmarks;
 };
 
 struct Record {

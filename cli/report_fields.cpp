@@ -1,10 +1,12 @@
 #include "cli/report_fields.h"
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "cli/safe_text.h"
@@ -21,28 +23,21 @@ Json OrNull(const std::optional<T>& value) {
   return value ? Json(*value) : Json(nullptr);
 }
 
-// The face as the report shows it, in the input's pixels: its box as left,
-// top, width, height, and its eyes (as seen in the photo) or null.
-Json FaceJson(const Record& r) {
-  if (!r.face) return nullptr;
-  const FaceRecord& f = *r.face;
-  Json face = Json::object();
-  face["box"] = Json::array({f.left, f.top, f.width, f.height});
-  face["eyes"] = nullptr;
-  if (f.eyes) {
-    const std::array<double, 4>& e = *f.eyes;
-    face["eyes"] = Json::array({Json::array({e[0], e[1]}), Json::array({e[2], e[3]})});
-  }
-  face["detector"] = f.detector;
-  return face;
-}
+// The angle as written on the command line or found in tenths; scores in
+// hundredths; the eye line and the eyes in tenths of a degree and a pixel.
+constexpr const char* kAsGiven = "%.10g";
+constexpr const char* kHundredths = "%.2f";
+constexpr const char* kTenths = "%.1f";
 
-// With --faces all: a record per further face.
-Json OtherFaces(const Record& r) {
-  if (r.otherFaces.empty()) return Omitted();
-  Json faces = Json::array();
-  for (const Record& face : r.otherFaces) faces.push_back(RecordJson(face));
-  return faces;
+// Numbers as the field writes them, strings valid UTF-8.
+void Settle(Json& value, const char* numbers) {
+  if (value.is_number_float() && numbers != nullptr) {
+    value = std::strtod(NumberText(value, numbers).c_str(), nullptr);
+  } else if (value.is_string() && !IsValidUtf8(value.get_ref<const std::string&>())) {
+    value = ValidUtf8(value.get_ref<const std::string&>());
+  } else if (value.is_structured()) {
+    for (Json& item : value) Settle(item, numbers);
+  }
 }
 
 // A whole number that fits: the library's own conversion would cut a
@@ -69,19 +64,114 @@ void Restore(const Json& value, std::optional<std::int32_t>& target) {
 
 std::string TextOf(const Json& value) { return value.is_null() ? std::string() : value.get<std::string>(); }
 
+// The face's members, declared once: each with its numbers' form. The box
+// in whole pixels as left, top, width, height (the square as it stands
+// upright: drawn turned by `roll` about its middle); the eyes as two points
+// (kept from before the key points came); the detector's confidence in
+// hundredths; the roll and yaw in tenths of a degree; the key points, named,
+// and the eyes in tenths of a pixel.
+struct FaceMember {
+  std::string_view name;
+  Json (*value)(const FaceRecord&);
+  // Sets the member from its value in a report read back.
+  void (*restore)(const Json&, FaceRecord&);
+  const char* numbers;
+  // Every report has it; reports written before another member was added
+  // lack that one, which then keeps its default.
+  bool required = false;
+};
+
+Json Point(const std::array<double, 2>& p) { return Json::array({p[0], p[1]}); }
+
+std::array<double, 2> PointOf(const Json& v) { return {v.at(0).get<double>(), v.at(1).get<double>()}; }
+
+// Named in the report as on the face turned upright.
+constexpr std::pair<std::string_view, std::array<double, 2> FacePoints::*> kKeyPoints[] = {
+    {"left_eye", &FacePoints::leftEye}, {"right_eye", &FacePoints::rightEye}, {"nose", &FacePoints::nose},
+    {"mouth", &FacePoints::mouth},      {"left_ear", &FacePoints::leftEar},   {"right_ear", &FacePoints::rightEar},
+};
+
+Json KeyPoints(const FaceRecord& f) {
+  if (!f.landmarks) return nullptr;
+  Json points = Json::object();
+  for (const auto& [name, point] : kKeyPoints) points[std::string(name)] = Point((*f.landmarks).*point);
+  return points;
+}
+
+void RestoreKeyPoints(const Json& v, FaceRecord& f) {
+  if (v.is_null()) return;
+  FacePoints points;
+  for (const auto& [name, point] : kKeyPoints) points.*point = PointOf(v.at(std::string(name)));
+  f.landmarks = points;
+}
+
+const FaceMember kFaceMembers[] = {
+    {"box",
+     [](const FaceRecord& f) {
+       return Json::array({f.left, f.top, f.width, f.height});
+     },
+     [](const Json& v, FaceRecord& f) {
+       f.left = Whole(v.at(0)), f.top = Whole(v.at(1)), f.width = Whole(v.at(2)), f.height = Whole(v.at(3));
+     },
+     nullptr, true},
+    {"eyes",
+     [](const FaceRecord& f) {
+       if (!f.eyes) return Json(nullptr);
+       const std::array<double, 4>& e = *f.eyes;
+       return Json::array({Json::array({e[0], e[1]}), Json::array({e[2], e[3]})});
+     },
+     [](const Json& v, FaceRecord& f) {
+       if (v.is_null()) return;
+       const std::array<double, 2> left = PointOf(v.at(0)), right = PointOf(v.at(1));
+       f.eyes = {left[0], left[1], right[0], right[1]};
+     },
+     kTenths, true},
+    {"detector", [](const FaceRecord& f) { return Json(f.detector); },
+     [](const Json& v, FaceRecord& f) { f.detector = v.get<std::string>(); }, nullptr, true},
+    {"score", [](const FaceRecord& f) { return OrNull(f.score); },
+     [](const Json& v, FaceRecord& f) { Restore(v, f.score); }, kHundredths},
+    {"roll", [](const FaceRecord& f) { return OrNull(f.roll); },
+     [](const Json& v, FaceRecord& f) { Restore(v, f.roll); }, kTenths},
+    {"yaw", [](const FaceRecord& f) { return OrNull(f.yaw); }, [](const Json& v, FaceRecord& f) { Restore(v, f.yaw); },
+     kTenths},
+    {"landmarks", KeyPoints, RestoreKeyPoints, kTenths},
+};
+
+// The face as the report shows it, in the input's pixels, or null.
+Json FaceJson(const Record& r) {
+  if (!r.face) return nullptr;
+  Json face = Json::object();
+  for (const FaceMember& m : kFaceMembers) {
+    Json value = m.value(*r.face);
+    Settle(value, m.numbers);
+    face[std::string(m.name)] = std::move(value);
+  }
+  return face;
+}
+
 void RestoreFace(const Json& value, Record& r) {
   if (value.is_null()) {
     r.face.reset();
     return;
   }
-  const Json& box = value.at("box");
-  FaceRecord f{Whole(box.at(0)), Whole(box.at(1)), Whole(box.at(2)),
-               Whole(box.at(3)), std::nullopt,     value.at("detector").get<std::string>()};
-  if (const Json& eyes = value.at("eyes"); !eyes.is_null()) {
-    f.eyes = {eyes.at(0).at(0).get<double>(), eyes.at(0).at(1).get<double>(), eyes.at(1).at(0).get<double>(),
-              eyes.at(1).at(1).get<double>()};
+  FaceRecord f;
+  for (const FaceMember& m : kFaceMembers) {
+    const std::string name(m.name);
+    if (m.required) {
+      m.restore(value.at(name), f);
+    } else if (const auto member = value.find(name); member != value.end()) {
+      m.restore(*member, f);
+    }
   }
   r.face = std::move(f);
+}
+
+// With --faces all: a record per further face.
+Json OtherFaces(const Record& r) {
+  if (r.otherFaces.empty()) return Omitted();
+  Json faces = Json::array();
+  for (const Record& face : r.otherFaces) faces.push_back(RecordJson(face));
+  return faces;
 }
 
 void RestoreOtherFaces(const Json& value, Record& r) {
@@ -97,12 +187,6 @@ Json Thumbnails(const Record& r) {
   thumbs["right"] = TextOrNull(r.thumbRight);
   return thumbs;
 }
-
-// The angle as written on the command line or found in tenths; scores in
-// hundredths; the eye line and the eyes in tenths of a degree and a pixel.
-constexpr const char* kAsGiven = "%.10g";
-constexpr const char* kHundredths = "%.2f";
-constexpr const char* kTenths = "%.1f";
 
 const ReportField kFields[] = {
     {.name = field::kFile,
@@ -149,7 +233,8 @@ const ReportField kFields[] = {
      .value = [](const Record& r) { return r.Skipped() ? Json(r.skipped) : Omitted(); },
      .restore = [](const Json& v, Record& r) { r.skipped = TextOf(v); },
      .onPage = OnPage::Own},
-    {.name = "face", .value = FaceJson, .restore = RestoreFace, .numbers = kTenths},
+    // Its members write their numbers as kFaceMembers says.
+    {.name = "face", .value = FaceJson, .restore = RestoreFace},
     {.name = "axis_from",
      .value = [](const Record& r) { return TextOrNull(r.axisFrom); },
      .restore = [](const Json& v, Record& r) { r.axisFrom = TextOf(v); }},
@@ -201,17 +286,6 @@ Json Decoded(const Json& readable, const Json& bytes) {
   return out;
 }
 
-// Numbers as the field writes them, strings valid UTF-8.
-void Settle(Json& value, const char* numbers) {
-  if (value.is_number_float() && numbers != nullptr) {
-    value = std::strtod(NumberText(value, numbers).c_str(), nullptr);
-  } else if (value.is_string() && !IsValidUtf8(value.get_ref<const std::string&>())) {
-    value = ValidUtf8(value.get_ref<const std::string&>());
-  } else if (value.is_structured()) {
-    for (Json& item : value) Settle(item, numbers);
-  }
-}
-
 std::string BytesName(std::string_view name) { return std::string(name) + "_bytes"; }
 
 }  // namespace
@@ -224,6 +298,14 @@ const ReportField* FindReportField(std::string_view name, bool* exactNames) {
     if (name != f.name && !exact) continue;
     if (exactNames != nullptr) *exactNames = exact;
     return &f;
+  }
+  return nullptr;
+}
+
+const char* NumbersNamed(std::string_view name) {
+  if (const ReportField* f = FindReportField(name)) return f->numbers;
+  for (const FaceMember& m : kFaceMembers) {
+    if (m.name == name) return m.numbers;
   }
   return nullptr;
 }

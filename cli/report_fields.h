@@ -68,6 +68,11 @@ std::span<const ReportField> ReportFields();
 // for a name the table does not know.
 const ReportField* FindReportField(std::string_view name, bool* exactNames = nullptr);
 
+// The printf form in which the field of that name, or the face's member of
+// that name ("score", "roll", ...), writes its numbers; nullptr for one that
+// writes them as they are, or a name neither knows.
+const char* NumbersNamed(std::string_view name);
+
 // One record's object.
 Json RecordJson(const Record& record);
 

@@ -70,8 +70,8 @@ std::string StringOf(const Json& object, std::string_view name) {
 }
 
 const char* NumbersOf(std::string_view name, const char* otherwise = nullptr) {
-  const ReportField* f = FindReportField(name);
-  return f != nullptr && f->numbers != nullptr ? f->numbers : otherwise;
+  const char* numbers = NumbersNamed(name);
+  return numbers != nullptr ? numbers : otherwise;
 }
 
 // A number field as the report writes it, or "" when it is not a number.

@@ -28,8 +28,9 @@ TRELVIK_PKGS_BUILD=(
   liblcms2-dev
   libcli11-dev
   nlohmann-json3-dev
-  libopencv-objdetect-dev
-  opencv-data
+  # The face detector's networks run on OpenCV's dnn module; the models
+  # themselves are compiled in (assets/models/).
+  libopencv-dnn-dev
   fonts-dejavu-core
   help2man
 )

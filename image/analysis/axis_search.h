@@ -29,10 +29,14 @@ struct Axis {
 };
 
 // Coarse to fine: whole degrees and steps of a few pixels on a copy about 96
-// pixels wide; then 0.1 degree and single pixels (on a copy about 192 pixels
-// wide, and for larger photos a last pass over the shift at full size).
-// Angles stay within -180..180, shifts within half the width. Nothing when no
-// candidate could be scored (a photo that is nearly all white).
+// pixels wide; then half degrees and 0.1 degree with single pixels (on a
+// copy about 192 pixels wide, and for larger photos a last pass over the
+// shift at full size). The angles searched follow the range wherever it
+// lies, also past 180 degrees; the angle found is given within -180..180.
+// Shifts stay within half the width. Where candidates score alike (a
+// uniform picture), the one nearest the range's centre wins: the smaller
+// turn, then the smaller shift. Nothing when no candidate could be scored
+// (a photo that is nearly all white).
 std::optional<Axis> FindAxis(const Surface& photo, const AxisSearchRange& range = {});
 
 }  // namespace image

@@ -3,31 +3,136 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
+#include "image/analysis/affine_view.h"
 #include "image/analysis/axis_geometry.h"
-#include "image/core/crop.h"
 
 namespace image {
 namespace {
 
-// The frame around the face, in face-box widths.
+// The frame around the face, in face widths; the inner face, cheek to
+// cheek, is about twice the eye distance (the detector's box takes in hair
+// and ears as well, which a head turned a little to one side makes
+// asymmetric).
 constexpr double kFrameWidth = 4.0;
-constexpr double kFaceWidthInEyes = 2.0;
 constexpr double kFrameHeight = 2.0;
+constexpr double kFaceWidthInEyes = 2.0;
+constexpr double kSmallestFaceWidth = 16;
 constexpr double kEyesDown = 0.35;  // the eyes' height in the frame, where the score weighs most
-// How far around the seed the search looks.
-// With both eyes the window is tight: the score over a face that is turned a
-// little towards one side prefers the outline's middle to the eyes' (on the
-// portrait in the tests by 25 to 45 pixels, a quarter of the eye distance,
-// and by 2 to 4 degrees), so the eyes bound it and the score places the axis
-// within. The cascades' eyes are good to about a degree and a few pixels.
-constexpr double kAngleSpanWithEyes = 1.5;
-constexpr double kAngleSpanWithoutEyes = 20;
-constexpr double kShiftSpanWithEyes = 0.06;     // of the eye distance
-constexpr double kShiftSpanWithoutEyes = 0.12;  // the box is centred on the face
-// Beyond these the eyes and the search disagree enough to say so.
+// Frames are drawn at most this many pixels wide: the face then keeps 48
+// pixels between its eyes, steps of a fiftieth of the eye distance, and the
+// search costs the same for every face size.
+constexpr double kMostFramePixels = 384;
+// How far the window reaches beyond the seeds, for the landmarks' own
+// error: the eye line comes within a degree and a half of the hand-read
+// one on the portraits of the tests and their turned copies. Sideways the
+// two seeds already part by up to a tenth of the eye distance on a head
+// turned a little to one side, where the score leans to the window's edge
+// (towards the fuller cheek); a small margin keeps the axis between the
+// eyes' midpoint and the mouth.
+constexpr double kAngleMargin = 1.5;
+constexpr double kShiftMargin = 0.03;  // of the eye distance
+// Without landmarks the box's middle and roll are all there is.
+constexpr double kAngleSpanWithoutLandmarks = 20;
+constexpr double kShiftSpanWithoutLandmarks = 0.12;  // of the face width
+// Beyond these the landmarks and the search disagree enough to say so.
 constexpr double kWarnAngle = 5;
 constexpr double kWarnDistance = 0.25;  // of the eye distance
+
+double Tenths(double degrees) { return std::round(degrees * 10) / 10; }
+
+// Where the search looks, in the photo: angles, and points the axis passes
+// near.
+struct Window {
+  double angleLow = 0, angleHigh = 0;
+  std::vector<PointF> points;
+  double shiftMargin = 0;  // photo pixels beyond the points
+};
+
+// The eye line through the eyes' midpoint, and the midline from there to
+// the middle of the mouth made upright; or the box's middle at its roll.
+Window WindowOf(const Face& face, double faceWidth, const AxisHint& hint) {
+  Window w;
+  if (const std::optional<Eyes> eyes = face.EyePair()) {
+    const PointF middle = eyes->Middle(), mouth = face.landmarks->mouth;
+    const double eyeLine = eyes->LevellingAngle();
+    // The turn that brings the midline upright, mouth below, as near the
+    // eye line's as the same turn can be written.
+    const double midline = eyeLine + std::remainder(LevellingAngle(middle, mouth) + 90 - eyeLine, 360.0);
+    w.angleLow = std::min(eyeLine, midline) - kAngleMargin;
+    w.angleHigh = std::max(eyeLine, midline) + kAngleMargin;
+    w.points = {middle, mouth};
+    w.shiftMargin = kShiftMargin * eyes->Distance();
+  } else {
+    w.angleLow = -face.roll - kAngleSpanWithoutLandmarks;
+    w.angleHigh = -face.roll + kAngleSpanWithoutLandmarks;
+    w.points = {face.EyesEstimate()};
+    w.shiftMargin = kShiftSpanWithoutLandmarks * faceWidth;
+  }
+  if (hint.angle) w.angleLow = *hint.angle - hint.angleSpan, w.angleHigh = *hint.angle + hint.angleSpan;
+  return w;
+}
+
+// The face upright in a picture of its own: the photo turned by `angle`
+// about the eyes' midpoint and scaled down where the face is large.
+struct Frame {
+  double angle = 0;  // the photo's turn that the frame shows upright
+  Affine toFrame;
+  Surface picture;
+};
+
+Frame FrameOf(const Surface& photo, const Face& face, double faceWidth, double angle) {
+  const double scale = std::min(1.0, kMostFramePixels / (kFrameWidth * faceWidth));
+  const int width = std::max(2, static_cast<int>(std::lround(kFrameWidth * faceWidth * scale)));
+  const int height = std::max(2, static_cast<int>(std::lround(kFrameHeight * faceWidth * scale)));
+  const PointF eyes = face.EyesEstimate();
+  Frame frame;
+  frame.angle = angle;
+  frame.toFrame = Affine::Moving(width / 2.0, kEyesDown * height) * Affine::Scaling(scale) * Affine::Turning(angle) *
+                  Affine::Moving(-eyes.x, -eyes.y);
+  frame.picture = ViewOf(photo, frame.toFrame, width, height, kWhitePixel);
+  return frame;
+}
+
+// The window in the frame's values: angles about its upright, shifts that
+// take the axis past every point of the window (at either end of the
+// angles) and its margin, or the user's shift near which to look.
+AxisSearchRange RangeIn(const Frame& frame, const Window& w, const Surface& photo, const AxisHint& hint) {
+  AxisSearchRange range;
+  range.angleCentre = Tenths((w.angleLow + w.angleHigh) / 2 - frame.angle);
+  range.angleSpan = (w.angleHigh - w.angleLow) / 2;
+  const int width = frame.picture.Width(), height = frame.picture.Height();
+  const double scale = frame.toFrame.Scale();
+  double low = 1e300, high = -1e300, margin = w.shiftMargin * scale;
+  std::vector<PointF> points = w.points;
+  if (hint.shift) {
+    const AxisGeometry given(photo.Width(), photo.Height(), hint.angle.value_or(frame.angle));
+    points = {given.AxisPoint(*hint.shift)};
+    margin = hint.shiftSpan * scale;
+  }
+  for (const double a : {range.angleCentre - range.angleSpan, range.angleCentre, range.angleCentre + range.angleSpan}) {
+    const AxisGeometry geometry(width, height, a);
+    for (const PointF p : points) {
+      const double shift = geometry.ShiftThrough(frame.toFrame(p));
+      low = std::min(low, shift), high = std::max(high, shift);
+    }
+  }
+  range.shiftCentre = static_cast<std::int32_t>(std::lround((low + high) / 2));
+  range.shiftSpan = std::max(2, static_cast<std::int32_t>(std::ceil((high - low) / 2 + margin)));
+  return range;
+}
+
+// The frame's axis as the whole photo's: the same line, at the photo's turn
+// (in tenths) through the frame axis's point nearest the face.
+Axis CarriedBack(const Frame& frame, const Axis& found, const Surface& photo) {
+  const AxisGeometry inFrame(frame.picture.Width(), frame.picture.Height(), found.angle);
+  const PointF through = frame.toFrame.Inverse()(inFrame.AxisPoint(found.shift));
+  const double angle = Tenths(std::remainder(frame.angle + found.angle, 360.0));
+  const AxisGeometry inPhoto(photo.Width(), photo.Height(), angle);
+  return {static_cast<float>(angle), static_cast<std::int32_t>(std::lround(inPhoto.ShiftThrough(through))),
+          found.difference};
+}
 
 std::string Format(const char* pattern, double value) {
   char text[160];
@@ -35,60 +140,43 @@ std::string Format(const char* pattern, double value) {
   return text;
 }
 
+// Far from the landmarks: further from the eye line's angle, or from both
+// the eyes' midpoint and the mouth, than the landmarks' error explains. The
+// window lets the search go there only where the eye line and the midline
+// themselves part that far (a face seen half from the side, points hidden
+// or misread). The score's best reaching the window's edge is no sign of
+// that: on a head turned a little to one side it does so on most photos
+// (on all turned copies of the portrait in the tests, whose most symmetric
+// axis lies on the fuller cheek, half the eye distance from the midline).
+std::string Warning(const Face& face, const Window& w, const Axis& axis, const Surface& photo) {
+  const std::optional<Eyes> eyes = face.EyePair();
+  if (!eyes) return {};
+  const double angleGap = std::abs(std::remainder(axis.angle - eyes->LevellingAngle(), 360.0));
+  if (angleGap > kWarnAngle) return Format("the axis found and the eye line differ by %.1f degrees", angleGap);
+  const AxisGeometry geometry(photo.Width(), photo.Height(), axis.angle);
+  double away = 1e300;
+  for (const PointF p : w.points) away = std::min(away, std::abs(geometry.DistanceFromAxis(axis.shift, p)));
+  if (away > kWarnDistance * eyes->Distance()) {
+    return Format("the axis found passes %.0f pixels from the face's midline", away);
+  }
+  return {};
+}
+
 }  // namespace
 
 std::optional<FaceAxis> FindFaceAxis(const Surface& photo, const Face& face, const AxisHint& hint) {
-  // The inner face, cheek to cheek, is about twice the eye distance; the
-  // detector's box takes in hair and ears as well, which a head turned a
-  // little to one side makes asymmetric.
-  const double faceWidth = std::max(face.eyes ? kFaceWidthInEyes * face.eyes->Distance() : face.box.width, 16.0);
-  const PointF eyes = face.EyesEstimate();
-  const int frameWidth = static_cast<int>(std::lround(kFrameWidth * faceWidth));
-  const int frameHeight = static_cast<int>(std::lround(kFrameHeight * faceWidth));
-  const int left = static_cast<int>(std::lround(eyes.x - frameWidth / 2.0));
-  const int top = static_cast<int>(std::lround(eyes.y - kEyesDown * frameHeight));
-  const Surface frame = Crop(photo, {left, top, frameWidth, frameHeight});
-  const PointF corner{static_cast<double>(left), static_cast<double>(top)};
-
-  std::optional<double> landmarkAngle;
-  if (face.eyes) landmarkAngle = face.eyes->LevellingAngle();
-  AxisSearchRange range;
-  range.angleCentre = hint.angle.value_or(landmarkAngle.value_or(0.0));
-  range.angleSpan = hint.angle ? hint.angleSpan : face.eyes ? kAngleSpanWithEyes : kAngleSpanWithoutEyes;
-  const AxisGeometry seed(photo.Width(), photo.Height(), range.angleCentre);
-  const double seedShift =
-      seed.ShiftInFrame(hint.shift ? *hint.shift : seed.ShiftThrough(eyes), corner, frameWidth, frameHeight);
-  range.shiftCentre = static_cast<std::int32_t>(std::lround(seedShift));
-  range.shiftSpan = hint.shift
-                        ? hint.shiftSpan
-                        : static_cast<std::int32_t>(std::lround(face.eyes ? kShiftSpanWithEyes * face.eyes->Distance()
-                                                                          : kShiftSpanWithoutEyes * faceWidth));
-  range.shiftSpan = std::max(range.shiftSpan, 2);
-
-  const std::optional<Axis> found = FindAxis(frame, range);
+  const std::optional<Eyes> eyes = face.EyePair();
+  const double faceWidth =
+      std::max(eyes ? kFaceWidthInEyes * eyes->Distance() : static_cast<double>(face.box.width), kSmallestFaceWidth);
+  const Window window = WindowOf(face, faceWidth, hint);
+  const Frame frame = FrameOf(photo, face, faceWidth, hint.angle.value_or((window.angleLow + window.angleHigh) / 2));
+  const AxisSearchRange range = RangeIn(frame, window, photo, hint);
+  const std::optional<Axis> found = FindAxis(frame.picture, range);
   if (!found) return std::nullopt;
   FaceAxis result;
-  result.axis = *found;
-  const AxisGeometry geometry(photo.Width(), photo.Height(), found->angle);
-  result.axis.shift =
-      static_cast<std::int32_t>(std::lround(geometry.ShiftInPhoto(found->shift, corner, frameWidth, frameHeight)));
-  result.landmarkAngle = landmarkAngle;
-
-  const bool atAngleEdge = std::abs(found->angle - range.angleCentre) > range.angleSpan - 0.05;
-  const bool atShiftEdge = std::abs(found->shift - range.shiftCentre) >= range.shiftSpan;
-  if (atAngleEdge || atShiftEdge) {
-    result.warning = "the most symmetric axis lies beyond the window around the face's seed (at its " +
-                     std::string(atAngleEdge ? "angle" : "shift") + " edge); kept the best within it";
-  }
-  if (face.eyes && result.warning.empty()) {
-    const double angleGap = std::abs(found->angle - *landmarkAngle);
-    const double away = std::abs(geometry.DistanceFromAxis(result.axis.shift, face.eyes->Middle()));
-    if (angleGap > kWarnAngle) {
-      result.warning = Format("the axis found and the eye line differ by %.1f degrees", angleGap);
-    } else if (away > kWarnDistance * face.eyes->Distance()) {
-      result.warning = Format("the axis found passes %.0f pixels from the eyes' midpoint", away);
-    }
-  }
+  result.axis = CarriedBack(frame, *found, photo);
+  if (eyes) result.landmarkAngle = eyes->LevellingAngle();
+  result.warning = Warning(face, window, result.axis, photo);
   return result;
 }
 

@@ -1,16 +1,27 @@
 #pragma once
-// The axis of a face: the face's eyes (or its box) say where to look, the
-// mirror-difference search (axis_search.h) decides exactly. The eye line
-// only seeds and bounds the search; landmark models lean towards symmetry,
-// so they never judge the result.
+// The axis of a face: the face's key points say where to look, the
+// mirror-difference search (axis_search.h) decides exactly. The landmarks
+// only seed and bound the search; landmark models lean towards symmetry, so
+// they never judge the result.
 //
-// The search runs on a frame cut around the face: four face widths wide and
-// two high, centred on the eyes' midpoint with the eyes at 35 % of its height,
-// so that the score's region (the central quarter of the width, rows from 5 %
-// to 65 %) covers the face from the eyebrows to the chin and about its width.
-// Parts of the frame outside the photo are white, which the score leaves out.
-// The angle and shift found there are carried back to the whole photo, in
-// the convention of axis_geometry.h.
+// The seeds: the eye line through the eyes' midpoint, and the facial
+// midline from there to the middle of the mouth. On a head turned a little
+// to one side the two part (the eyes' midpoint lies off the line through
+// the bridge of the nose and the mouth); the window covers both, so that
+// the score chooses between them, and the nose and mouth still hold it
+// where the eyes are hidden (sunglasses). Without key points, the face's box
+// seeds a wider window.
+//
+// The search runs on a frame cut around the face as it stands upright (the
+// photo turned by the seeds' angle, whatever the face's roll): four face
+// widths wide and two high, the eyes' midpoint in the middle of its width
+// and at 35 % of its height, so that the score's region (the central
+// quarter of the width, rows from 5 % to 65 %) covers the face from the
+// eyebrows to the chin and about its width. A frame wider than a few
+// hundred pixels is drawn smaller, the face keeping tens of pixels between
+// its eyes. Parts of the frame outside the photo are white, which the score
+// leaves out. The angle and shift found there are carried back to the whole
+// photo, in the convention of axis_geometry.h.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -32,7 +43,7 @@ struct AxisHint {
 struct FaceAxis {
   Axis axis;                            // for the whole photo
   std::optional<double> landmarkAngle;  // the eye line's levelling angle
-  std::string warning;                  // set when the search and the eyes disagree
+  std::string warning;                  // set when the search and the landmarks disagree
 };
 
 // Nothing when no candidate near the face could be scored.

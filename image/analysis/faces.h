@@ -1,80 +1,141 @@
 #pragma once
-// Faces in a photo: where each is (a box) and, when they can be told, where
-// its eyes are. Found with OpenCV's frontal-face and eye cascades (the
-// "haarcascade" models of opencv-data, under the Intel open-source licence,
-// BSD-like, and its "lbpcascade_frontalface_improved", 3-clause BSD, for a
-// first quick look), on a reduced copy of the photo for speed; every position is
-// given back in the full photo's pixels.
+// Faces in a photo, at any turn and any size from 16 pixels between the
+// eyes (20 for the largest; on large photos from a share of the longer side,
+// see FaceCount):
+// where each is, how sure the detector is, its key points (eyes, nose tip,
+// mouth, ears), the head's roll and, roughly, its yaw. Found with
+// MediaPipe's BlazeFace networks (blaze_face.h; the model files are compiled
+// into the program), in three looks:
+//
+//   - the whole look: the whole photo shrunk to 128 x 128 pixels, upright and
+//     turned by 90, 180 and 270 degrees (the network sees faces up to about
+//     45 degrees from upright), for faces with the eyes 6 % or more of the
+//     photo's longer side apart;
+//   - the close look, when every face is wanted or the whole look found none:
+//     the photo in tiles at a scale that brings eyes 16 pixels apart (20 for
+//     the largest face) to 8 pixels apart (at most 5 tiles along a side).
+//     For every face, tiles of
+//     256 x 256 pixels for the 256-pixel network, upright and as the faces
+//     already found stand, or at all four turns when none was found; for the
+//     largest, tiles of 128 x 128 pixels, upright only, each face they show
+//     then tried at every quarter turn by the upright look;
+//   - the upright look: each face found, cut out again from the full photo
+//     turned upright about its middle, at 128 x 128 pixels; its key points
+//     are the ones given back, and a face it does not confirm is dropped.
+//
+// A face seen in several tiles or turns is kept once: the best-scored.
 //
 // Coordinates: photo pixel (x, y) covers [x, x + 1) x [y, y + 1), x to the
 // right and y downwards, as in symmetry_score.h. Points are continuous.
 //
-// The models are loaded once; one finder serves every worker thread (the
-// cascades keep scratch state, so calls take turns on a lock: a detection on
-// the reduced copy takes a few milliseconds).
-#include <filesystem>
+// The models are loaded once per finder, the 256-pixel one only when every
+// face is first wanted; one finder serves every worker thread (each call
+// takes a network of its own from a small pool).
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <string>
+#include <span>
 #include <vector>
 
 #include "image/analysis/axis_geometry.h"
 #include "image/core/surface.h"
 
-namespace cv {
-template <typename T>
-class Rect_;
-using Rect = Rect_<int>;
-}  // namespace cv
-
 namespace image {
+
+class BlazeFace;
 
 struct FaceBox {
   int left = 0, top = 0, width = 0, height = 0;
 };
 
+// Left and right are as seen in the photo with the face turned upright: for
+// a face standing upright `left` has the smaller x, for one upside down the
+// larger.
 struct Eyes {
-  PointF left, right;  // as seen in the photo: `left` has the smaller x
+  PointF left, right;
   PointF Middle() const { return {(left.x + right.x) / 2, (left.y + right.y) / 2}; }
   double Distance() const;
   // The turn, in the drawing's convention (degrees, clockwise positive), that
-  // brings the eye line level.
+  // brings the eye line level with `left` on the left: -180..180.
   double LevellingAngle() const;
 };
 
+// A face's key points in photo pixels, named as `Eyes` names the eyes. The
+// ears are the tragions (the small flap in front of the ear canal); on a
+// head turned to one side the far one is the network's guess.
+struct Landmarks {
+  PointF leftEye, rightEye, nose, mouth, leftEar, rightEar;
+};
+
 struct Face {
+  // The face's square (from the eyebrows to the chin, cheek to cheek) as it
+  // stands when the face is turned upright about the square's middle: on a
+  // face with a roll the square drawn in the photo is this one turned by
+  // `roll` about its middle.
   FaceBox box;
-  std::optional<Eyes> eyes;
-  // Where the eyes' midpoint probably is: between the eyes when both were
-  // found, else on the box's centre line at the height of the one eye found,
-  // or 38 % down the box (where the face cascade puts the eyes).
+  double score = 0;  // the detector's confidence, 0..1
+  // The key points, when the detector gives them.
+  std::optional<Landmarks> landmarks;
+  // The head's turn in the photo: degrees, clockwise as seen positive,
+  // -180..180, 0 for a face upright (the eye line level, the mouth below).
+  double roll = 0;
+  // The head turned to one side, from the nose tip's place between the ears:
+  // degrees, positive when the face looks towards the photo's right. Unset
+  // when the key points do not allow it.
+  std::optional<double> yaw;
+
+  // Both eyes, from the landmarks.
+  std::optional<Eyes> EyePair() const;
+  PointF Centre() const { return {box.left + box.width / 2.0, box.top + box.height / 2.0}; }
+  // Where the eyes' midpoint is: between the eyes when known, else on the
+  // box's centre line 38 % down the upright box.
   PointF EyesEstimate() const;
-  std::optional<PointF> oneEye;  // when only one was found
+};
+
+enum class FaceCount {
+  // The largest face is wanted: the close look only when the whole look
+  // finds none, for faces down to 20 pixels between the eyes on photos up to
+  // 1280 pixels on the longer side, a 64th of it beyond. Uses the 128-pixel
+  // network only.
+  Largest,
+  // Every face down to 16 pixels between the eyes on photos up to 2048
+  // pixels on the longer side, a 128th of it beyond.
+  All,
 };
 
 class FaceFinder {
  public:
-  // The folder where Debian's opencv-data puts the cascades.
-  static std::filesystem::path DefaultModelFolder();
-  // Throws std::runtime_error naming the file when a model cannot be loaded.
-  explicit FaceFinder(const std::filesystem::path& modelFolder = DefaultModelFolder());
+  // Eyes this many pixels apart or more are found wherever they are (on
+  // photos up to the size FaceCount gives): every face, and the largest.
+  static constexpr int kSmallestEyeDistance = 16;
+  static constexpr int kSmallestLargestEyeDistance = 20;
+
+  // The model files compiled into the program. Throws std::runtime_error
+  // naming the model when the 128-pixel one cannot be loaded (the 256-pixel
+  // one is loaded on its first use, see Find).
+  FaceFinder();
+  // Models given as the bytes of their ONNX files: the whole and upright
+  // looks' 128-pixel network and the close look's 256-pixel one.
+  FaceFinder(std::span<const std::uint8_t> model128, std::span<const std::uint8_t> model256);
   ~FaceFinder();
   FaceFinder(const FaceFinder&) = delete;
   FaceFinder& operator=(const FaceFinder&) = delete;
 
-  // Every face found, largest first.
-  std::vector<Face> Find(const Surface& photo) const;
+  // Every face found, each once, largest first. Throws std::runtime_error
+  // naming the 256-pixel model when it cannot be loaded or does not run on
+  // its first use (FaceCount::All).
+  std::vector<Face> Find(const Surface& photo, FaceCount count = FaceCount::All) const;
   // What the report names as the detector.
   static const char* Name();
 
  private:
-  struct Models;
-  // Both eyes, or nothing (and the one eye found, if any, in `oneEye`).
-  std::optional<Eyes> EyesIn(const Surface& photo, const cv::Rect& box, std::optional<PointF>& oneEye) const;
+  const BlazeFace& Far() const;
 
-  std::unique_ptr<Models> models_;
-  mutable std::mutex mutex_;
+  std::unique_ptr<BlazeFace> near_;
+  std::span<const std::uint8_t> farModel_;
+  mutable std::once_flag farLoaded_;
+  mutable std::unique_ptr<BlazeFace> far_;
 };
 
 }  // namespace image

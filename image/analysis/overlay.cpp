@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "image/analysis/affine_view.h"
 #include "image/analysis/axis_geometry.h"
 #include "image/core/draw_marks.h"
 
@@ -18,17 +19,37 @@ void DrawAxis(Surface& picture, int photoWidth, int photoHeight, double angle, d
            scale * (p.y + reach * d.y), colour, stroke);
 }
 
+namespace {
+
+// The face's square as it stands in the photo: the upright box turned by
+// the face's roll about its middle.
+void DrawTurnedBox(Surface& out, const Face& face, COLORREF colour, int stroke) {
+  const PointF c = face.Centre();
+  const Affine turn = Affine::Moving(c.x, c.y) * Affine::Turning(face.roll) * Affine::Moving(-c.x, -c.y);
+  const FaceBox& b = face.box;
+  const double l = b.left, t = b.top, r = b.left + b.width, d = b.top + b.height;
+  const PointF corners[] = {turn({l, t}), turn({r, t}), turn({r, d}), turn({l, d})};
+  for (int i = 0; i < 4; ++i) {
+    const PointF from = corners[i], to = corners[(i + 1) % 4];
+    DrawLine(out, from.x, from.y, to.x, to.y, colour, stroke);
+  }
+}
+
+}  // namespace
+
 Surface Overlay(const Surface& photo, std::span<const MarkedAxis> axes) {
   Surface out = photo;
   const int stroke = std::max(2, std::max(photo.Width(), photo.Height()) / 400);
-  constexpr COLORREF kBox = RGB(255, 200, 0), kEye = RGB(0, 230, 255), kAxis = RGB(255, 0, 80);
+  constexpr COLORREF kBox = RGB(255, 200, 0), kEye = RGB(0, 230, 255), kPoint = RGB(80, 255, 80),
+                     kAxis = RGB(255, 0, 80);
   for (const MarkedAxis& axis : axes) {
     DrawAxis(out, photo.Width(), photo.Height(), axis.angle, axis.shift, 1.0, kAxis, stroke);
     if (!axis.face) continue;
-    const FaceBox& b = axis.face->box;
-    DrawRect(out, b.left, b.top, b.left + b.width, b.top + b.height, kBox, stroke);
-    if (!axis.face->eyes) continue;
-    for (const PointF& e : {axis.face->eyes->left, axis.face->eyes->right}) DrawDot(out, e.x, e.y, 2.0 * stroke, kEye);
+    DrawTurnedBox(out, *axis.face, kBox, stroke);
+    if (!axis.face->landmarks) continue;
+    const Landmarks& l = *axis.face->landmarks;
+    for (const PointF& p : {l.nose, l.mouth, l.leftEar, l.rightEar}) DrawDot(out, p.x, p.y, 1.5 * stroke, kPoint);
+    for (const PointF& e : {l.leftEye, l.rightEye}) DrawDot(out, e.x, e.y, 2.0 * stroke, kEye);
   }
   return out;
 }

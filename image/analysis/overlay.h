@@ -1,7 +1,8 @@
 #pragma once
 // What was found in a photo, drawn on it for a person to check at a glance:
-// the axis carried back into the photo (axis_geometry.h), the face's box and
-// its eyes. Opaque marks (draw_marks.h), thick enough to see on any photo.
+// the axis carried back into the photo (axis_geometry.h), the face's box as
+// it stands (turned by the face's roll) and its key points. Opaque marks
+// (draw_marks.h), thick enough to see on any photo.
 #include <optional>
 #include <span>
 
@@ -23,7 +24,8 @@ struct MarkedAxis {
 void DrawAxis(Surface& picture, int photoWidth, int photoHeight, double angle, double shift, double scale,
               COLORREF colour, int stroke);
 
-// A copy of the photo with every axis (red), face box (yellow) and eye (cyan).
+// A copy of the photo with every axis (red), face box (yellow), eye (cyan)
+// and the other key points (nose tip, mouth, ears: green).
 Surface Overlay(const Surface& photo, std::span<const MarkedAxis> axes);
 
 }  // namespace image

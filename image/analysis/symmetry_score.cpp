@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 #include "image/analysis/axis_geometry.h"
@@ -43,7 +44,8 @@ void SampleRow(const GreyPlane& plane, PointF first, PointF step, std::vector<st
   double px = first.x, py = first.y;
   for (std::size_t i = 0; i < points; ++i) {
     const float value = plane.Sample(px, py);
-    samples[i] = value < 0 ? kSampleGap : static_cast<std::int16_t>(std::lround(value * kSampleScale));
+    // Levels are not negative: adding a half before cutting rounds them.
+    samples[i] = value < 0 ? kSampleGap : static_cast<std::int16_t>(value * kSampleScale + 0.5f);
     reversed[points - 1 - i] = samples[i];
     px += step.x;
     py += step.y;
@@ -62,12 +64,15 @@ PairSums SumPairs(const std::int16_t* left, const std::int16_t* right, const std
   for (int chunk = 0; chunk < pairs; chunk += kPairChunk) {
     const int end = std::min(pairs, chunk + kPairChunk);
     std::int32_t chunkWeight = 0, chunkDifference = 0;
+    // Without branches, so that the compiler runs it in vector lanes: the
+    // sign of a | b is a gap's, and all ones shifted down from it masks the
+    // weight away.
     for (int j = chunk; j < end; ++j) {
       const std::int32_t a = left[j], b = right[j];
-      const std::int32_t weight = (a | b) >= 0 ? weights[static_cast<std::size_t>(j)] : 0;
+      const std::int32_t weight = weights[static_cast<std::size_t>(j)] & ~((a | b) >> 31);
       const std::int32_t d = a - b;
       chunkWeight += weight;
-      chunkDifference += weight * (d < 0 ? -d : d);
+      chunkDifference += weight * std::abs(d);
     }
     sums.weight += chunkWeight;
     sums.difference += chunkDifference;
@@ -82,25 +87,6 @@ GreyPlane::GreyPlane(int width, int height, int factor)
       height_(std::max(height, 0)),
       factor_(factor),
       values_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), kGap) {}
-
-float GreyPlane::Sample(double x, double y) const {
-  const double u = x - 0.5, v = y - 0.5;
-  // Written so that NaN fails too. The last column and row are reached with
-  // the weight all on them.
-  if (!(u >= 0 && v >= 0 && u <= width_ - 1 && v <= height_ - 1) || width_ < 2 || height_ < 2) {
-    return kGap;
-  }
-  const int i = std::min(static_cast<int>(u), width_ - 2);
-  const int j = std::min(static_cast<int>(v), height_ - 2);
-  const float* top = Row(j) + i;
-  const float* bottom = top + width_;
-  const float a = top[0], b = top[1], c = bottom[0], d = bottom[1];
-  if (std::min(std::min(a, b), std::min(c, d)) < 0) return kGap;
-  const auto fu = static_cast<float>(u - i), fv = static_cast<float>(v - j);
-  const float upper = a + (b - a) * fu;
-  const float lower = c + (d - c) * fu;
-  return upper + (lower - upper) * fv;
-}
 
 GreyPlane GreyOf(const Surface& photo) {
   GreyPlane plane(photo.Width(), photo.Height(), 1);

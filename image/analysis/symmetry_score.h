@@ -25,6 +25,7 @@
 // (ScoreRegion::WholeWidth): pairs up to the photo's width apart and rows from
 // 5 % to 95 % of the height, all weighted alike, so that a symmetric object
 // beside the true axis cannot win by lying near it.
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -58,6 +59,26 @@ class GreyPlane {
   // which spares a page fault per 4 KiB on first touch.
   std::vector<float, PixelAllocator<float>> values_;
 };
+
+// Inline: the score takes millions of samples per search.
+inline float GreyPlane::Sample(double x, double y) const {
+  const double u = x - 0.5, v = y - 0.5;
+  // Written so that NaN fails too. The last column and row are reached with
+  // the weight all on them.
+  if (!(u >= 0 && v >= 0 && u <= width_ - 1 && v <= height_ - 1) || width_ < 2 || height_ < 2) {
+    return kGap;
+  }
+  const int i = std::min(static_cast<int>(u), width_ - 2);
+  const int j = std::min(static_cast<int>(v), height_ - 2);
+  const float* top = Row(j) + i;
+  const float* bottom = top + width_;
+  const float a = top[0], b = top[1], c = bottom[0], d = bottom[1];
+  if (std::min(std::min(a, b), std::min(c, d)) < 0) return kGap;
+  const auto fu = static_cast<float>(u - i), fv = static_cast<float>(v - j);
+  const float upper = a + (b - a) * fu;
+  const float lower = c + (d - c) * fu;
+  return upper + (lower - upper) * fv;
+}
 
 // Luma of each pixel; pure white is a gap.
 GreyPlane GreyOf(const Surface& photo);

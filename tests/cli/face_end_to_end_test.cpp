@@ -1,11 +1,13 @@
 // The executable with faces: the report's face fields, the overlay, one set
-// of outputs per face, the head-and-shoulders crop and the no-face note.
+// of outputs per face (a composed group), the head-and-shoulders crop and
+// the no-face note.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include "cli/json_report.h"
 #include "image/analysis/axis_geometry.h"
@@ -14,6 +16,7 @@
 #include "tests/cli/run_cli.h"
 #include "tests/support/files.h"
 #include "tests/support/photos.h"
+#include "tests/support/portrait_marks.h"
 
 namespace {
 
@@ -27,28 +30,42 @@ image::Surface Read(const fs::path& path) {
 
 TEST(FacesEndToEnd, MixedBatchReportsFacesOverlaysAndTheNoFaceNote) {
   const cli_test::ScratchFolder folder;
-  for (const char* name : {"astronaut.png", "vice-president-portrait.jpg", "chelsea.png"}) {
+  for (const char* name : {"astronaut.png", "vice-president-portrait.jpg", "chelsea.png", "camera.png"}) {
     fs::copy_file(image::testing::PhotoDir() / name, folder.Path() / name);
   }
-  const cli_test::CliRun run = cli_test::RunCli({"--auto", "--overlay", "--side", "left", "--report", "r.json", "-j",
-                                                 "2", "astronaut.png", "vice-president-portrait.jpg", "chelsea.png"},
-                                                folder.Path());
+  const cli_test::CliRun run =
+      cli_test::RunCli({"--auto", "--overlay", "--side", "left", "--report", "r.json", "-j", "2", "astronaut.png",
+                        "vice-president-portrait.jpg", "chelsea.png", "camera.png"},
+                       folder.Path());
   EXPECT_EQ(run.status, 0) << run.err;
+  // The cat, and the camera's operator seen from the side: no face to
+  // mirror.
   EXPECT_EQ(Count(run.err, "note: chelsea.png: no face found; axis from the whole photo\n"), 1u) << run.err;
-  EXPECT_EQ(Count(run.err, "note: "), 1u) << run.err;
+  EXPECT_EQ(Count(run.err, "note: camera.png: no face found; axis from the whole photo\n"), 1u) << run.err;
+  EXPECT_EQ(Count(run.err, "note: "), 2u) << run.err;
 
   const std::string report = Text(folder.Path() / "r.json");
   const std::vector<cli::Json> records = cli::ReportRecords(report);
-  ASSERT_EQ(records.size(), 3u) << report;
+  ASSERT_EQ(records.size(), 4u) << report;
   for (const cli::Json& portrait : {records[0], records[1]}) {
     SCOPED_TRACE(portrait["file"].get<std::string>());
     EXPECT_EQ(portrait["axis_from"], "face");
     EXPECT_EQ(portrait["face"]["box"].size(), 4u);
     EXPECT_EQ(portrait["face"]["eyes"].size(), 2u);
     EXPECT_LT(portrait["landmark_angle"], 0);  // both portraits lean the same way
+    // The detector's figures: its confidence, the head's roll (the eye
+    // line's levelling angle turned back) and yaw, and the named key points.
+    EXPECT_GT(portrait["face"]["score"], 0.75);
+    EXPECT_NEAR(portrait["face"]["roll"].get<double>(), -portrait["landmark_angle"].get<double>(), 0.11);
+    EXPECT_TRUE(portrait["face"]["yaw"].is_number());
+    for (const char* point : {"left_eye", "right_eye", "nose", "mouth", "left_ear", "right_ear"}) {
+      EXPECT_EQ(portrait["face"]["landmarks"][point].size(), 2u) << point;
+    }
   }
-  EXPECT_EQ(records[2]["axis_from"], "whole photo");
-  EXPECT_TRUE(records[2]["face"].is_null());
+  for (const cli::Json& faceless : {records[2], records[3]}) {
+    EXPECT_EQ(faceless["axis_from"], "whole photo");
+    EXPECT_TRUE(faceless["face"].is_null());
+  }
 
   // The overlay: the photo with marks on it, as large as the photo.
   for (const char* stem : {"astronaut", "vice-president-portrait", "chelsea"}) {
@@ -108,30 +125,47 @@ TEST(FacesEndToEnd, AllFacesGiveOneSetOfOutputsEachAndCropCutsToTheFace) {
   EXPECT_NEAR(std::abs(shift1 - shift2), one.Width() * std::cos(image::Radians(angle1)), 3.0) << report;
 }
 
-// Outputs were once listed through pointers into the list of further faces,
-// which moved as it grew: from the third face on, faces lost their outputs.
-TEST(FacesEndToEnd, EveryFaceOfFourKeepsItsOutputsInTheReport) {
+// The group composed from the free photos, every face: each found (its
+// eyes where they were pasted, within an eighth of their distance or three
+// pixels), largest first, and each face's record naming its own outputs
+// (they were once listed through pointers into the list of further faces,
+// which moved as it grew: from the third face on, faces lost their outputs).
+TEST(FacesEndToEnd, EveryFaceOfAGroupGetsItsOwnOutputs) {
   const cli_test::ScratchFolder folder;
-  // Four people: the astronaut two by two.
-  const image::Surface one = image::testing::LoadPhoto("astronaut");
-  image::Surface four(2 * one.Width(), 2 * one.Height());
-  for (int y = 0; y < four.Height(); ++y) {
-    const image::Pixel* row = one.Row(y % one.Height());
-    std::copy(row, row + one.Width(), four.Row(y));
-    std::copy(row, row + one.Width(), four.Row(y) + one.Width());
-  }
-  image::testing::WriteBytes(folder.Path() / "four.png", image::EncodePng(four));
+  const image::testing::Group group = image::testing::ComposedGroup();
+  image::testing::WriteBytes(folder.Path() / "group.png", image::EncodePng(group.picture));
 
-  const cli_test::CliRun run =
-      cli_test::RunCli({"--auto", "--faces", "all", "--side", "left", "--report", "r.json", "four.png"}, folder.Path());
+  const cli_test::CliRun run = cli_test::RunCli(
+      {"--auto", "--faces", "all", "--side", "left", "--report", "r.json", "group.png"}, folder.Path());
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string report = Text(folder.Path() / "r.json");
   const cli::Json record = cli::ReportRecords(report).at(0);
-  ASSERT_EQ(record["other_faces"].size(), 3u) << report;
-  EXPECT_EQ(record["outputs"], cli::Json::array({"four.face1.left.png"}));
-  for (int face = 2; face <= 4; ++face) {
-    const std::string name = "four.face" + std::to_string(face) + ".left.png";
-    EXPECT_EQ(record["other_faces"][face - 2]["outputs"], cli::Json::array({name})) << report;
+  std::vector<cli::Json> faces = {record};
+  for (const cli::Json& other : record["other_faces"]) faces.push_back(other);
+  ASSERT_EQ(faces.size(), group.faces.size()) << report;
+  std::vector<bool> matched(group.faces.size(), false);
+  for (std::size_t k = 0; k < faces.size(); ++k) {
+    SCOPED_TRACE("face " + std::to_string(k + 1));
+    const cli::Json& face = faces[k]["face"];
+    if (k > 0) {
+      EXPECT_LE(face["box"][2], faces[k - 1]["face"]["box"][2]) << "largest first";
+    }
+    const cli::Json& points = face["landmarks"];
+    const image::PointF left{points["left_eye"][0], points["left_eye"][1]};
+    const image::PointF right{points["right_eye"][0], points["right_eye"][1]};
+    const auto m = std::find_if(group.faces.begin(), group.faces.end(), [&](const image::testing::Marks& marks) {
+      return image::testing::Distance(left, marks.leftEye) < marks.EyeDistance() / 2;
+    });
+    ASSERT_NE(m, group.faces.end()) << face.dump();
+    const auto index = static_cast<std::size_t>(m - group.faces.begin());
+    EXPECT_FALSE(matched[index]) << "found twice";
+    matched[index] = true;
+    const double tolerance = std::max(m->EyeDistance() / 8, 3.0);
+    EXPECT_LT(image::testing::Distance(left, m->leftEye), tolerance);
+    EXPECT_LT(image::testing::Distance(right, m->rightEye), tolerance);
+    EXPECT_GT(face["score"], 0.75);
+    const std::string name = "group.face" + std::to_string(k + 1) + ".left.png";
+    EXPECT_EQ(faces[k]["outputs"], cli::Json::array({name})) << report;
     EXPECT_TRUE(fs::exists(folder.Path() / name)) << name;
   }
 }

@@ -49,7 +49,17 @@ TEST(ReportJson, FaceFieldsAndFurtherFaces) {
   r.shift = 41;
   r.side = "left";
   // 203.25 is exact in binary: tenths as printf writes them, half to even.
-  r.face = cli::FaceRecord{177, 66, 95, 95, std::array<double, 4>{203.25, 100.8, 247, 103.5}, "haar"};
+  r.face =
+      cli::FaceRecord{177,
+                      66,
+                      95,
+                      95,
+                      std::array<double, 4>{203.25, 100.8, 247, 103.5},
+                      "blazeface",
+                      0.934,
+                      -3.56,
+                      1.25,
+                      cli::FacePoints{{203.25, 100.8}, {247, 103.5}, {225, 128}, {224, 147}, {180, 110}, {262, 112}}};
   r.axisFrom = "face";
   r.landmarkAngle = -3.56;
   r.warning = "off";
@@ -58,16 +68,23 @@ TEST(ReportJson, FaceFieldsAndFurtherFaces) {
   second.angle = 2;
   second.shift = -5;
   second.side = "left";
-  second.face = cli::FaceRecord{10, 20, 30, 30, std::nullopt, "haar"};
+  second.face = cli::FaceRecord{10, 20, 30, 30, std::nullopt, "blazeface", std::nullopt, 0, std::nullopt, std::nullopt};
   second.axisFrom = "face";
   r.otherFaces.push_back(second);
   const std::string json = ReportOf({r});
+  // Each member's numbers in its own form: the score in hundredths, the
+  // roll, the yaw and the key points in tenths.
   EXPECT_NE(json.find("\"face\":{\"box\":[177,66,95,95],\"eyes\":[[203.2,100.8],[247.0,103.5]],"
-                      "\"detector\":\"haar\"},\"axis_from\":\"face\",\"landmark_angle\":-3.6,"
+                      "\"detector\":\"blazeface\",\"score\":0.93,\"roll\":-3.6,\"yaw\":1.2,"
+                      "\"landmarks\":{\"left_eye\":[203.2,100.8],\"right_eye\":[247.0,103.5],\"nose\":[225.0,128.0],"
+                      "\"mouth\":[224.0,147.0],\"left_ear\":[180.0,110.0],\"right_ear\":[262.0,112.0]}},"
+                      "\"axis_from\":\"face\",\"landmark_angle\":-3.6,"
                       "\"warning\":\"off\",\"other_faces\":[{\"file\":\"p.png\",\"angle\":2.0,\"shift\":-5"),
             std::string::npos)
       << json;
-  EXPECT_NE(json.find("\"face\":{\"box\":[10,20,30,30],\"eyes\":null,\"detector\":\"haar\"}"), std::string::npos)
+  EXPECT_NE(json.find("\"face\":{\"box\":[10,20,30,30],\"eyes\":null,\"detector\":\"blazeface\",\"score\":null,"
+                      "\"roll\":0.0,\"yaw\":null,\"landmarks\":null}"),
+            std::string::npos)
       << json;
 }
 
@@ -110,14 +127,24 @@ TEST(ReportRecords, ReadBackIntoARecordItIsWrittenAgainAsItWas) {
   r.scoreBefore = 23.46;
   r.outputs = {"out/bad\xFF.face1.left.png", "out/bad.axis.png"};
   r.skipped = "outputs exist";
-  r.face = cli::FaceRecord{177, 66, 95, 95, std::array<double, 4>{203.2, 100.8, 247, 103.5}, "haar"};
+  r.face =
+      cli::FaceRecord{177,
+                      66,
+                      95,
+                      95,
+                      std::array<double, 4>{203.2, 100.8, 247, 103.5},
+                      "blazeface",
+                      0.93,
+                      3.6,
+                      -1.2,
+                      cli::FacePoints{{203.2, 100.8}, {247, 103.5}, {225, 128}, {224, 147}, {180, 110}, {262, 112}}};
   r.axisFrom = "face";
   r.landmarkAngle = -3.6;
   r.warning = "off";
   cli::Record second;
   second.file = r.file;
   second.angle = 2;
-  second.face = cli::FaceRecord{10, 20, 30, 30, std::nullopt, "haar"};
+  second.face = cli::FaceRecord{10, 20, 30, 30, std::nullopt, "blazeface", std::nullopt, 0, std::nullopt, std::nullopt};
   second.outputs = {"out/bad\xFF.face2.left.png"};
   r.otherFaces.push_back(second);
   cli::Record failed;
@@ -129,6 +156,13 @@ TEST(ReportRecords, ReadBackIntoARecordItIsWrittenAgainAsItWas) {
     EXPECT_EQ(cli::RecordJson(cli::RecordFromJson(read)), written) << written;
   }
   EXPECT_EQ(cli::RecordFromJson(Json::parse(R"({"file": "a", "shift": -2147483648})")).shift, INT32_MIN);
+  // A face written before its score, roll, yaw and key points were: they
+  // stay unset.
+  const cli::Record older = cli::RecordFromJson(
+      Json::parse(R"({"file": "a", "face": {"box": [1, 2, 3, 4], "eyes": null, "detector": "haar"}})"));
+  ASSERT_TRUE(older.face.has_value());
+  EXPECT_EQ(older.face->width, 3);
+  EXPECT_FALSE(older.face->score || older.face->roll || older.face->yaw || older.face->landmarks);
   cli::Record withPictures = failed;
   withPictures.thumbInput = "p_thumbs/1.input.jpg";
   EXPECT_EQ(cli::RecordFromJson(cli::RecordJson(withPictures)).thumbInput, "");

@@ -54,13 +54,15 @@ TEST(SheetRow, ShowsALiveRecordAsItsReportAndLinksExactNames) {
   r.scoreBefore = 10.0;
   r.scoreAfter = 3.0;
   r.outputs = {"/work/out/bad\xFF.left.png", "/work/out/bad\xFF.right.png"};
-  r.face = cli::FaceRecord{177, 66, 95, 95, std::array<double, 4>{203.2, 100.8, 247, 103.5}, "haar"};
+  r.face = cli::FaceRecord{177,         66,    95,    95,           std::array<double, 4>{203.2, 100.8, 247, 103.5},
+                           "blazeface", 0.934, -3.56, std::nullopt, std::nullopt};
   r.landmarkAngle = -3.6;
   r.thumbLeft = "/work/t/1.left.jpg";
   const std::string row = cli::SheetRow(cli::RecordJson(r), 0, "/work");
   for (const char* part :
        {"data-score=\"3.00\"", "data-gain=\"7.00\"", "<dd>2</dd>", "<dd>-5</dd>", "<dd>10.00</dd>",
-        "face</span> {box: [177, 66, 95, 95], eyes: [[203.2, 100.8], [247.0, 103.5]], detector: haar}",
+        "face</span> {box: [177, 66, 95, 95], eyes: [[203.2, 100.8], [247.0, 103.5]], detector: blazeface, "
+        "score: 0.93, roll: -3.6, yaw: null, landmarks: null}",
         "landmark_angle</span> -3.6", "<a href=\"in/bad%FF.jpg\">bad\xEF\xBF\xBD.jpg</a>",
         "<a href=\"out/bad%FF.left.png\"><img"}) {
     EXPECT_NE(row.find(part), std::string::npos) << part << "\n" << row;

@@ -4,7 +4,8 @@
 #   1. cmake --install into a prefix;
 #   2. the .deb that cpack makes with the build's settings, unpacked with
 #      dpkg -x into a root.
-# In each: trelvik-cli --version, one photo through trelvik-cli, the desktop
+# In each: trelvik-cli --version, one photo through trelvik-cli, --auto on a
+# portrait (its face found with the models compiled in), the desktop
 # entry (desktop-file-validate), the icon, the manual page (groff warnings),
 # and the window program on a private Xvfb up to its first screenshot.
 #
@@ -55,6 +56,15 @@ check_installed() {
     done
   else
     fail "$what: trelvik-cli on one photo failed"
+  fi
+
+  # The face models travel inside the program: --auto on a portrait uses its
+  # face, wherever the program was installed.
+  cp "$source_dir/tests/cli/data/astronaut.png" "$work/portrait.png"
+  if "$bin/trelvik-cli" --auto --report "$work/r.json" -o "$work/out" "$work/portrait.png" 2>"$work/auto.err"; then
+    grep -q '"axis_from":"face"' "$work/r.json" || fail "$what: --auto did not use the portrait's face: $(cat "$work/auto.err")"
+  else
+    fail "$what: trelvik-cli --auto on a portrait failed: $(cat "$work/auto.err")"
   fi
 
   desktop-file-validate "$share/applications/trelvik.desktop" || fail "$what: the desktop entry is not valid"
@@ -116,7 +126,8 @@ for entry in "${entries[@]}"; do
   dpkg-query -W "$name" >/dev/null 2>&1 || fail "the .deb depends on '$name', which is not an installed Debian package"
   [[ "$name" != *-dev ]] || fail "the .deb depends on the development package $name"
 done
-for needed in libqt6widgets6 qt6-qpa-plugins; do
+# libopencv-dnn runs the face detector's networks.
+for needed in libqt6widgets6 qt6-qpa-plugins libopencv-dnn406; do
   [[ "$names" == *" $needed "* ]] || fail "the .deb does not depend on $needed"
 done
 [[ "$(dpkg-deb -f "$deb" Package)" == trelvik && "$(dpkg-deb -f "$deb" Version)" == "$version" ]] ||

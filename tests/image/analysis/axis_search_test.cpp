@@ -64,3 +64,50 @@ INSTANTIATE_TEST_SUITE_P(Photos, TurnedOnPurpose, testing::ValuesIn(kCases),
                          });
 
 }  // namespace
+
+namespace {
+
+// A uniform picture is as symmetric at every turn and shift: it comes back
+// as it is (or at the values the search was centred on), not at the range's
+// edge with white corners.
+TEST(FindAxis, PrefersTheSmallestTurnAndShiftWhereCandidatesTie) {
+  for (const auto& [width, height] : {std::pair{10, 10}, std::pair{300, 200}}) {
+    SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+    image::Surface uniform(width, height);
+    for (int y = 0; y < height; ++y) std::fill_n(uniform.Row(y), width, image::Pixel{0xFF607080});
+    image::AxisSearchRange whole;
+    whole.region = image::ScoreRegion::WholeWidth;
+    const std::optional<image::Axis> axis = image::FindAxis(uniform, whole);
+    ASSERT_TRUE(axis.has_value());
+    EXPECT_EQ(axis->angle, 0.0f);
+    EXPECT_EQ(axis->shift, 0);
+    if (width < 100) continue;  // too narrow to shift by three and still compare half of it
+    image::AxisSearchRange near = whole;
+    near.angleCentre = 12;
+    near.angleSpan = 5;
+    near.shiftCentre = 3;
+    near.shiftSpan = 2;
+    const std::optional<image::Axis> centred = image::FindAxis(uniform, near);
+    ASSERT_TRUE(centred.has_value());
+    EXPECT_EQ(centred->angle, 12.0f);
+    EXPECT_EQ(centred->shift, 3);
+  }
+}
+
+// A range centred near half a turn reaches past 180 degrees: the axis of a
+// symmetric photo drawn turned by 176 degrees lies at -176, which the range
+// from 173 to 185 holds as 184.
+TEST(FindAxis, FollowsTheRangePastHalfATurn) {
+  const image::Surface symmetric = image::testing::SymmetricComposite(image::testing::LoadPhoto("astronaut"));
+  const image::Surface turned = image::testing::Update(symmetric, {176.0f, 10}).modified;
+  image::AxisSearchRange range;
+  range.angleCentre = 179;
+  range.angleSpan = 6;
+  const std::optional<image::Axis> axis = image::FindAxis(turned, range);
+  ASSERT_TRUE(axis.has_value());
+  const image::AxisValues undoing = image::AxisUndoing(176, 10);
+  EXPECT_NEAR(axis->angle, undoing.angle, 1.0);
+  EXPECT_NEAR(axis->shift, undoing.shift, 2.0);
+}
+
+}  // namespace

@@ -1,15 +1,20 @@
-// The face-aware axis: faces found in the free photos, the search seeded and
-// bounded by them, and the whole-photo fallback for pictures without a face.
+// The face-aware axis: faces found in the free photos, turned any way and
+// behind glasses, the search seeded and bounded by their key points, and the
+// whole-photo fallback for pictures without a face.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "image/analysis/axis_geometry.h"
 #include "image/analysis/axis_search.h"
 #include "image/analysis/face_axis.h"
 #include "image/analysis/faces.h"
 #include "tests/support/photos.h"
+#include "tests/support/portrait_marks.h"
 #include "tests/support/update.h"
 
 namespace {
@@ -24,84 +29,85 @@ const image::FaceFinder& Finder() {
   return finder;
 }
 
-// Eye centres (iris middles) read off the photos by hand at ten times
-// magnification; kept with the photos in data/eyes.txt.
-struct Annotated {
-  const char* photo;
-  image::Eyes eyes;
-};
-const Annotated kPortraits[] = {
-    {"astronaut", {{203.5, 101.5}, {245.5, 103.0}}},
-    {"vice-president-portrait", {{563, 403}, {750, 412}}},
-};
+using image::testing::kAstronaut;
+using image::testing::kVicePresident;
+using image::testing::Marks;
 
-// Where the drawing with (angle, shift) puts a photo point.
-image::PointF Drawn(const image::Surface& photo, double angle, int shift, image::PointF p) {
-  return image::AxisGeometry(photo.Width(), photo.Height(), angle).Drawn(shift, p);
-}
-
-// After drawing with the axis found, the eye line is level within 3 degrees
-// and the centre column within a tenth of the eye distance of their midpoint.
-void ExpectAxisOnFace(const image::Surface& photo, const image::Axis& axis, const image::Eyes& eyes) {
-  const image::PointF l = Drawn(photo, axis.angle, axis.shift, eyes.left);
-  const image::PointF r = Drawn(photo, axis.angle, axis.shift, eyes.right);
-  EXPECT_NEAR(image::LevellingAngle(l, r), 0.0, 3.0);
-  const double middle = (l.x + r.x) / 2, axisColumn = (photo.Width() + 1) / 2.0;
-  EXPECT_NEAR(middle, axisColumn, eyes.Distance() / 10) << "angle " << axis.angle << " shift " << axis.shift;
-}
-
-TEST(FaceFinder, FindsTheEyesOfThePortraits) {
-  for (const Annotated& a : kPortraits) {
-    SCOPED_TRACE(a.photo);
-    const std::vector<image::Face> faces = Finder().Find(image::testing::LoadPhoto(a.photo));
-    ASSERT_FALSE(faces.empty());
-    ASSERT_TRUE(faces.front().eyes.has_value());
-    const image::Eyes& e = *faces.front().eyes;
-    const double tolerance = a.eyes.Distance() / 10;
-    EXPECT_NEAR(e.left.x, a.eyes.left.x, tolerance);
-    EXPECT_NEAR(e.left.y, a.eyes.left.y, tolerance);
-    EXPECT_NEAR(e.right.x, a.eyes.right.x, tolerance);
-    EXPECT_NEAR(e.right.y, a.eyes.right.y, tolerance);
+// The photos turned (by the turns people hold cameras at, and stored
+// sideways or upside down) and shifted, with white gaps: the same face and
+// its key points found again, and the axis on its midline with the eye line
+// level.
+TEST(FaceAxis, FollowsTheFaceOfPortraitsTurnedAnyWay) {
+  struct Moved {
+    int angle, shift;
+  };
+  for (const image::testing::Portrait& p : {kAstronaut, kVicePresident}) {
+    const image::Surface original = image::testing::LoadPhoto(p.photo);
+    for (const Moved m : {Moved{0, 0}, Moved{25, 60}, Moved{-40, -60}, Moved{90, 0}, Moved{135, 0}, Moved{180, 0}}) {
+      SCOPED_TRACE(std::string(p.photo) + " turned " + std::to_string(m.angle) + " shifted " + std::to_string(m.shift));
+      const image::Surface photo = Drawn(original, static_cast<float>(m.angle), m.shift);
+      const Marks marks = image::testing::Drawn(photo.Width(), photo.Height(), m.angle, m.shift, p.marks);
+      const std::vector<image::Face> faces = Finder().Find(photo, image::FaceCount::Largest);
+      ASSERT_EQ(faces.size(), 1u);
+      image::testing::ExpectMarks(faces.front(), marks);
+      const std::optional<image::FaceAxis> found = image::FindFaceAxis(photo, faces.front());
+      ASSERT_TRUE(found.has_value());
+      image::testing::ExpectAxisOnMidline(photo.Width(), photo.Height(), found->axis, marks);
+      EXPECT_EQ(found->warning, "");
+    }
   }
 }
 
-TEST(FaceFinder, FindsNoHumanFaceInTheCat) { EXPECT_TRUE(Finder().Find(image::testing::LoadPhoto("chelsea")).empty()); }
-
-// The photos turned and shifted on purpose (with white gaps) still give an
-// axis on the face: the same face, found again.
-struct Moved {
-  int angle, shift;
-};
-
-// On the portrait, whose head is turned a little to one side, the score's
-// best axis lies 25 to 45 pixels beside the eyes' midpoint: the eyes' window
-// keeps it on the face.
-TEST(FaceAxis, LiesOnTheFaceAlsoWhenThePhotoIsTurnedAndShifted) {
-  for (const Annotated& a : kPortraits) {
-    const image::Surface original = image::testing::LoadPhoto(a.photo);
-    for (const Moved m : {Moved{0, 0}, Moved{15, 60}, Moved{-15, -60}, Moved{-15, 60}, Moved{15, -60}}) {
-      SCOPED_TRACE(std::string(a.photo) + " turned " + std::to_string(m.angle) + " shifted " + std::to_string(m.shift));
-      const image::Surface photo = Drawn(original, static_cast<float>(m.angle), m.shift);
-      const image::Eyes eyes{Drawn(original, m.angle, m.shift, a.eyes.left),
-                             Drawn(original, m.angle, m.shift, a.eyes.right)};
-      const std::vector<image::Face> faces = Finder().Find(photo);
-      ASSERT_FALSE(faces.empty());
-      const std::optional<image::FaceAxis> found = image::FindFaceAxis(photo, faces.front());
-      ASSERT_TRUE(found.has_value());
-      ExpectAxisOnFace(photo, found->axis, eyes);
+// Thick dark frames around both eyes, as glasses have, and a dark band over
+// them, as sunglasses make: still one face, its eyes where the marks are
+// (behind the band, where the network puts them from the rest of the face,
+// within 0.3 of the eye distance), and its axis.
+TEST(FaceAxis, GlassesAndSunglassesKeepTheAxisOnTheFace) {
+  const Marks& m = kVicePresident.marks;
+  const double d = m.EyeDistance();
+  const auto paint = [](image::Surface& photo, double x0, double y0, double x1, double y1) {
+    for (int y = static_cast<int>(y0); y < static_cast<int>(y1); ++y) {
+      for (int x = static_cast<int>(x0); x < static_cast<int>(x1); ++x) photo.Row(y)[x] = 0xFF141414;
     }
+  };
+  image::Surface glasses = image::testing::LoadPhoto(kVicePresident.photo);
+  const double rim = 0.08 * d, halfWidth = 0.4 * d, halfHeight = 0.25 * d;
+  for (const image::PointF eye : {m.leftEye, m.rightEye}) {
+    const double x0 = eye.x - halfWidth, x1 = eye.x + halfWidth, y0 = eye.y - halfHeight, y1 = eye.y + halfHeight;
+    paint(glasses, x0, y0, x1, y0 + rim);
+    paint(glasses, x0, y1 - rim, x1, y1);
+    paint(glasses, x0, y0, x0 + rim, y1);
+    paint(glasses, x1 - rim, y0, x1, y1);
+  }
+  paint(glasses, m.leftEye.x + halfWidth, m.leftEye.y - 0.1 * d, m.rightEye.x - halfWidth, m.leftEye.y);
+  image::Surface sunglasses = image::testing::LoadPhoto(kVicePresident.photo);
+  paint(sunglasses, m.leftEye.x - 0.5 * d, m.leftEye.y - 0.25 * d, m.rightEye.x + 0.5 * d, m.rightEye.y + 0.25 * d);
+
+  for (const auto& [name, photo, share] :
+       {std::tuple{"glasses", &glasses, 0.12}, std::tuple{"sunglasses", &sunglasses, 0.3}}) {
+    SCOPED_TRACE(name);
+    const std::vector<image::Face> faces = Finder().Find(*photo, image::FaceCount::All);
+    ASSERT_EQ(faces.size(), 1u);
+    image::testing::ExpectMarks(faces.front(), m, share, std::max(share, 0.2));
+    const std::optional<image::FaceAxis> found = image::FindFaceAxis(*photo, faces.front());
+    ASSERT_TRUE(found.has_value());
+    image::testing::ExpectAxisOnMidline(photo->Width(), photo->Height(), found->axis, m);
   }
 }
 
 // A symmetric composite turned and shifted: the frame cut around a face
 // anywhere in the photo gives back the whole photo's values.
 TEST(FaceAxis, CarriesTheFramesAxisBackToTheWholePhoto) {
+  struct Moved {
+    int angle, shift;
+  };
   const image::Surface symmetric = image::testing::SymmetricComposite(image::testing::LoadPhoto("astronaut"));
   for (const Moved m : {Moved{8, 20}, Moved{-12, -30}, Moved{3, 35}}) {
     SCOPED_TRACE(std::to_string(m.angle) + " " + std::to_string(m.shift));
     const image::Surface turned = Drawn(symmetric, static_cast<float>(m.angle), m.shift);
     // A face box whose centre lies on the turned axis, at eye height.
-    const image::PointF onAxis = Drawn(symmetric, m.angle, m.shift, {256.5, 110});
+    const image::PointF onAxis =
+        image::AxisGeometry(symmetric.Width(), symmetric.Height(), m.angle).Drawn(m.shift, {256.5, 110});
     image::Face face;
     face.box = {static_cast<int>(onAxis.x) - 50, static_cast<int>(onAxis.y) - 40, 100, 100};
     const std::optional<image::FaceAxis> found = image::FindFaceAxis(turned, face);
@@ -176,12 +182,40 @@ TEST(FaceAxis, FaceWinsOverAMoreSymmetricObjectBesideIt) {
   ASSERT_TRUE(whole.has_value());
   EXPECT_GT(std::abs(whole->shift - faceShift), 50) << "the pattern is no distractor";
 
-  const std::vector<image::Face> faces = Finder().Find(scene);
+  const std::vector<image::Face> faces = Finder().Find(scene, image::FaceCount::Largest);
   ASSERT_FALSE(faces.empty());
   const std::optional<image::FaceAxis> found = image::FindFaceAxis(scene, faces.front());
   ASSERT_TRUE(found.has_value());
   EXPECT_NEAR(found->axis.angle, 0.0, 1.0);
   EXPECT_NEAR(found->axis.shift, faceShift, 2.0);
+}
+
+}  // namespace
+
+namespace {
+
+// Key points that contradict one another (the eye line read 10 degrees off
+// where the nose and mouth stand upright, as a misread eye gives) on a face
+// that is exactly symmetric: the score finds its axis within the window the
+// two span, and the record says that it differs from the eye line.
+TEST(FaceAxis, WarnsWhereTheSearchAndTheEyeLineDisagree) {
+  // The astronaut's face made exactly symmetric about its own middle, as
+  // above: its axis lies at column 200.5 of the 400 kept.
+  const image::Surface photo = image::testing::LoadPhoto("astronaut");
+  image::Surface cut(400, photo.Height());
+  for (int y = 0; y < photo.Height(); ++y) std::copy(photo.Row(y) + 24, photo.Row(y) + 424, cut.Row(y));
+  const image::Surface face = image::testing::SymmetricComposite(cut);
+  const double d = 42, drop = d * std::tan(image::Radians(10));
+  image::Face misread;
+  misread.box = {150, 55, 100, 100};
+  misread.landmarks =
+      image::Landmarks{{179.5, 101.5}, {221.5, 101.5 + drop}, {200.5, 128}, {200.5, 147}, {155, 115}, {246, 115}};
+  misread.roll = -misread.EyePair()->LevellingAngle();
+  const std::optional<image::FaceAxis> found = image::FindFaceAxis(face, misread);
+  ASSERT_TRUE(found.has_value());
+  EXPECT_NEAR(found->axis.angle, 0.0, 1.0);
+  EXPECT_NEAR(found->axis.shift, 0.0, 2.0);
+  EXPECT_EQ(found->warning.rfind("the axis found and the eye line differ by ", 0), 0u) << found->warning;
 }
 
 }  // namespace

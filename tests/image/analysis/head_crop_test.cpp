@@ -14,7 +14,13 @@ namespace {
 Face FaceAt(int left, int top, int width, PointF leftEye, PointF rightEye) {
   Face face;
   face.box = {left, top, width, width};
-  face.eyes = Eyes{leftEye, rightEye};
+  const PointF middle{(leftEye.x + rightEye.x) / 2, (leftEye.y + rightEye.y) / 2};
+  face.landmarks = Landmarks{leftEye,
+                             rightEye,
+                             {middle.x, middle.y + 25},
+                             {middle.x, middle.y + 45},
+                             {1.0 * left, middle.y + 20},
+                             {1.0 * (left + width), middle.y + 20}};
   return face;
 }
 

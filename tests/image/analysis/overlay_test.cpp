@@ -1,5 +1,5 @@
 // What was found, drawn: the axis line where the convention puts it (also on
-// a scaled copy), the face box and the eyes.
+// a scaled copy), the face box as it stands and the key points.
 #include "image/analysis/overlay.h"
 
 #include <gtest/gtest.h>
@@ -47,16 +47,26 @@ TEST(DrawAxis, DrawsTheAxisOfTheAngleAndShiftAlsoScaled) {
   }
 }
 
-TEST(Overlay, MarksTheAxisTheFaceBoxAndTheEyes) {
+// A face leaning by 30 degrees: its box drawn as it stands, turned about
+// its middle, and its key points.
+TEST(Overlay, MarksTheAxisTheFaceAsItStandsAndItsKeyPoints) {
   const Surface photo(400, 300, RGB(90, 90, 90));
   Face face;
   face.box = {150, 60, 100, 100};
-  face.eyes = Eyes{{175, 95}, {225, 96}};
+  face.roll = 30;
+  face.landmarks = Landmarks{{175, 95}, {225, 96}, {200, 118}, {200, 140}, {152, 110}, {248, 110}};
   const MarkedAxis axes[] = {{-1.2, 2, face}};
   const Surface out = Overlay(photo, axes);
-  EXPECT_EQ(out.GetPixel(150, 110), RGB(255, 200, 0)) << "the box's left edge";
-  EXPECT_EQ(out.GetPixel(249, 159), RGB(255, 200, 0)) << "its bottom right corner";
+  // The middle of the box's top edge, (200, 60) upright, lies 50 pixels up
+  // from the middle (200, 110) turned by 30 degrees clockwise.
+  const double a = Radians(30);
+  EXPECT_EQ(out.GetPixel(static_cast<int>(200 + 50 * std::sin(a)), static_cast<int>(110 - 50 * std::cos(a))),
+            RGB(255, 200, 0))
+      << "the turned box's top edge";
+  EXPECT_EQ(out.GetPixel(151, 61), RGB(90, 90, 90)) << "the upright box's corner is not drawn";
   EXPECT_EQ(out.GetPixel(175, 95), RGB(0, 230, 255)) << "the left eye";
+  EXPECT_EQ(out.GetPixel(200, 118), RGB(80, 255, 80)) << "the nose tip";
+  EXPECT_EQ(out.GetPixel(200, 140), RGB(80, 255, 80)) << "the mouth";
   const AxisGeometry axis(400, 300, -1.2);
   const double t = (290.5 - axis.AxisPoint(2).y) / axis.Direction().y;
   const double x = axis.AxisPoint(2).x + t * axis.Direction().x;

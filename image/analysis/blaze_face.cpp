@@ -1,0 +1,228 @@
+#include "image/analysis/blaze_face.h"
+
+#include <opencv2/core/utility.hpp>
+#include <opencv2/dnn.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
+
+namespace image {
+namespace {
+
+// The two layers of anchors: cells per row and anchors per cell.
+struct AnchorLayer {
+  int cells, perCell;
+};
+constexpr AnchorLayer kLayers[] = {{16, 2}, {8, 6}};
+constexpr int kValuesPerAnchor = 16;  // box centre and size, then six points
+// The outputs' names: the scores of each layer, then the boxes of each.
+const std::vector<std::string> kOutputs = {"Identity", "Identity_1", "Identity_2", "Identity_3"};
+
+std::vector<std::string> OutputNames() {
+  std::vector<std::string> names;
+  for (const std::string& n : kOutputs) names.push_back(n + ":0");
+  return names;
+}
+
+// How long a caller waits for a busy network before it builds another:
+// about two runs of the 256-pixel network, eight of the 128-pixel one.
+constexpr std::chrono::milliseconds kPatience{30};
+
+float Sigmoid(float x) { return 1.0f / (1.0f + std::exp(-x)); }
+
+float Overlap(const BlazeDetection& a, const BlazeDetection& b) {
+  const float w = std::min(a.centre.x + a.size / 2, b.centre.x + b.size / 2) -
+                  std::max(a.centre.x - a.size / 2, b.centre.x - b.size / 2);
+  const float h = std::min(a.centre.y + a.size / 2, b.centre.y + b.size / 2) -
+                  std::max(a.centre.y - a.size / 2, b.centre.y - b.size / 2);
+  if (w <= 0 || h <= 0) return 0;
+  const float inner = w * h;
+  return inner / (a.size * a.size + b.size * b.size - inner);
+}
+
+}  // namespace
+
+struct BlazeFace::Pool {
+  std::span<const std::uint8_t> model;
+  std::string name;
+  std::mutex mutex;
+  std::condition_variable returned;
+  std::vector<std::unique_ptr<cv::dnn::Net>> idle;
+  int made = 0, most = 1;
+
+  std::unique_ptr<cv::dnn::Net> Load() const {
+    auto net = std::make_unique<cv::dnn::Net>();
+    try {
+      *net = cv::dnn::readNetFromONNX(reinterpret_cast<const char*>(model.data()), model.size());
+    } catch (const cv::Exception& e) {
+      throw std::runtime_error(name + ": not a model OpenCV can run (" + e.err + ")");
+    }
+    if (net->empty()) throw std::runtime_error(name + ": not a model OpenCV can run (empty network)");
+    std::vector<std::string> outputs = net->getUnconnectedOutLayersNames();
+    for (std::string& o : outputs) o = o.substr(0, o.find(':'));
+    std::sort(outputs.begin(), outputs.end());
+    if (outputs != kOutputs) throw std::runtime_error(name + ": not a face detection model (unexpected outputs)");
+    return net;
+  }
+  // An idle network; or, when all are busy for longer than kPatience, a
+  // new one while there are fewer than `most`; else waits for one to come
+  // back. A run takes a few milliseconds and workers spend most of their
+  // time on other steps: most batches never build a second network, which
+  // would cost several runs' time.
+  std::unique_ptr<cv::dnn::Net> Take() {
+    {
+      std::unique_lock lock(mutex);
+      if (made > 0) returned.wait_for(lock, kPatience, [&] { return !idle.empty(); });
+      returned.wait(lock, [&] { return !idle.empty() || made < most; });
+      if (!idle.empty()) {
+        std::unique_ptr<cv::dnn::Net> net = std::move(idle.back());
+        idle.pop_back();
+        return net;
+      }
+      ++made;
+    }
+    try {
+      return Load();
+    } catch (...) {
+      const std::lock_guard lock(mutex);
+      --made;
+      returned.notify_one();
+      throw;
+    }
+  }
+  void Give(std::unique_ptr<cv::dnn::Net> net) {
+    {
+      const std::lock_guard lock(mutex);
+      idle.push_back(std::move(net));
+    }
+    returned.notify_one();
+  }
+};
+
+BlazeFace::BlazeFace(std::span<const std::uint8_t> model, int inputSide, std::string name, int mostNetworks)
+    : side_(inputSide), pool_(std::make_unique<Pool>()) {
+  pool_->model = model;
+  pool_->name = std::move(name);
+  pool_->most = std::max(1, mostNetworks);
+  // The callers already work on one photo per core; OpenCV's own threads
+  // would only contend with them.
+  cv::setNumThreads(1);
+  // One network is built now, so that bytes that are no such model are
+  // found before any photo is looked at.
+  pool_->Give(pool_->Take());
+}
+
+void BlazeFace::Check() const {
+  const int shape[] = {1, side_, side_, 3};
+  const cv::Mat grey(4, shape, CV_32F, cv::Scalar(0));
+  std::unique_ptr<cv::dnn::Net> net = pool_->Take();
+  std::vector<cv::Mat> outputs;
+  try {
+    net->setInput(grey);
+    net->forward(outputs, OutputNames());
+  } catch (const cv::Exception& e) {
+    throw std::runtime_error(pool_->name + ": the model does not run (" + e.err + ")");
+  }
+  CheckSizes(outputs);
+  pool_->Give(std::move(net));
+}
+
+void BlazeFace::CheckSizes(const std::vector<cv::Mat>& outputs) const {
+  const std::size_t expected[] = {512, 384, 512 * kValuesPerAnchor, 384 * kValuesPerAnchor};
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    if (outputs[i].total() != expected[i]) {
+      throw std::runtime_error(pool_->name + ": not a face detection model with " + std::to_string(side_) +
+                               "-pixel input");
+    }
+  }
+}
+
+BlazeFace::~BlazeFace() = default;
+
+std::vector<BlazeDetection> BlazeFace::Detect(const cv::Mat& rgb, float minScore) const {
+  CV_Assert(rgb.type() == CV_8UC3 && rgb.cols == side_ && rgb.rows == side_);
+  // The network takes red, green and blue from -1 to 1, laid out as rows of
+  // pixels (NHWC), as the picture is.
+  cv::Mat input;
+  rgb.convertTo(input, CV_32FC3, 2.0 / 255, -1.0);
+  const int shape[] = {1, side_, side_, 3};
+  const cv::Mat blob(4, shape, CV_32F, input.data);
+
+  // The outputs share the network's buffers: it goes back to the pool only
+  // when they have been read.
+  struct Lease {
+    Pool& pool;
+    std::unique_ptr<cv::dnn::Net> net;
+    ~Lease() { pool.Give(std::move(net)); }
+  } lease{*pool_, pool_->Take()};
+  std::vector<cv::Mat> out;
+  try {
+    lease.net->setInput(blob);
+    lease.net->forward(out, OutputNames());
+  } catch (const cv::Exception& e) {
+    throw std::runtime_error(pool_->name + ": the model does not run (" + e.err + ")");
+  }
+  CheckSizes(out);
+
+  std::vector<BlazeDetection> found;
+  for (int layer = 0; layer < 2; ++layer) {
+    const auto [cells, perCell] = kLayers[layer];
+    const float* scores = out[layer].ptr<float>();
+    const float* boxes = out[layer + 2].ptr<float>();
+    for (int i = 0; i < cells * cells * perCell; ++i) {
+      const float score = Sigmoid(scores[i]);
+      if (score < minScore) continue;
+      const int cell = i / perCell;
+      const float ax =
+          (static_cast<float>(cell % cells) + 0.5f) * static_cast<float>(side_) / static_cast<float>(cells);
+      const float ay =
+          (static_cast<float>(cell / cells) + 0.5f) * static_cast<float>(side_) / static_cast<float>(cells);
+      const float* v = boxes + static_cast<std::ptrdiff_t>(i) * kValuesPerAnchor;
+      BlazeDetection d;
+      d.score = score;
+      d.centre = {ax + v[0], ay + v[1]};
+      d.size = (v[2] + v[3]) / 2;
+      for (int k = 0; k < 6; ++k) d.points[k] = {ax + v[4 + 2 * k], ay + v[5 + 2 * k]};
+      if (d.size > 0) found.push_back(d);
+    }
+  }
+  return BlendOverlapping(std::move(found), 0.3f);
+}
+
+std::vector<BlazeDetection> BlendOverlapping(std::vector<BlazeDetection> detections, float minOverlap) {
+  std::sort(detections.begin(), detections.end(),
+            [](const BlazeDetection& a, const BlazeDetection& b) { return a.score > b.score; });
+  std::vector<BlazeDetection> blended;
+  std::vector<bool> used(detections.size(), false);
+  for (std::size_t i = 0; i < detections.size(); ++i) {
+    if (used[i]) continue;
+    const BlazeDetection& best = detections[i];
+    BlazeDetection sum{best.score, {}, 0, {}};
+    float weight = 0;
+    for (std::size_t j = i; j < detections.size(); ++j) {
+      if (used[j] || (j != i && Overlap(best, detections[j]) < minOverlap)) continue;
+      used[j] = true;
+      const BlazeDetection& d = detections[j];
+      const float w = d.score;
+      weight += w;
+      sum.centre.x += w * d.centre.x;
+      sum.centre.y += w * d.centre.y;
+      sum.size += w * d.size;
+      for (int k = 0; k < 6; ++k) {
+        sum.points[k].x += w * d.points[k].x;
+        sum.points[k].y += w * d.points[k].y;
+      }
+    }
+    sum.centre = {sum.centre.x / weight, sum.centre.y / weight};
+    sum.size /= weight;
+    for (BlazePoint& p : sum.points) p = {p.x / weight, p.y / weight};
+    blended.push_back(sum);
+  }
+  return blended;
+}
+
+}  // namespace image
