@@ -269,20 +269,20 @@ std::string ItemType(Bytes meta, std::uint32_t item) {
   return {};
 }
 
-// Images libheif derives from others: a grid, an overlay, an identity
-// (which turns or crops another).
-bool IsDerived(const std::string& type) { return type == "grid" || type == "iovl" || type == "iden"; }
-
-// What a derived primary reserves for its canvas, as its own description says.
+// What a derived primary (a grid, an overlay, an identity that turns or crops
+// another) reserves for its canvas, as its own description says.
 void ReadCanvas(Bytes file, Bytes meta, std::uint32_t primary, HeifLayout& layout) {
   const std::string type = ItemType(meta, primary);
+  if (type != "grid" && type != "iovl" && type != "iden") return;
   if (type == "grid") layout.canvasPixels = GridPixels(ItemData(file, meta, primary));
   if (type == "iovl") layout.canvasPixels = OverlayPixels(ItemData(file, meta, primary));
-  layout.canvasUnreadable = (type == "grid" || type == "iovl") && layout.canvasPixels == 0;
-  // An input that is itself derived would reserve a canvas of its own that
-  // is not read here.
+  layout.canvasUnreadable = type != "iden" && layout.canvasPixels == 0;
+  // Each input must be a coded picture: one itself derived would reserve a
+  // canvas not read here, and libheif (1.15) aborts the process on an input
+  // that is no picture at all.
   for (const std::uint32_t input : TilesOf(meta, primary)) {
-    if (IsDerived(ItemType(meta, input))) layout.canvasUnreadable = true;
+    const std::string inputType = ItemType(meta, input);
+    if (inputType != "hvc1" && inputType != "av01") layout.canvasUnreadable = true;
   }
 }
 

@@ -28,8 +28,9 @@ struct HeifLayout {
   // whatever size the image declares.
   std::uint64_t canvasPixels = 0;
   // The primary is a grid or overlay whose description could not be read
-  // here, or is derived from an image that is itself derived: libheif may
-  // reserve a canvas this reader does not see, so the file is refused.
+  // here, or is derived from an item that is not a coded picture: libheif
+  // may reserve a canvas this reader does not see, or abort, so the file is
+  // refused.
   bool canvasUnreadable = false;
   CodedChroma codedChroma = CodedChroma::Unknown;
 };

@@ -213,7 +213,7 @@ Surface DecodeHeif(std::span<const std::uint8_t> data, std::uint64_t maxPixels, 
   // A coded picture is the declared one, padded to whole coding blocks.
   const std::uint64_t declared = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
   const std::uint64_t padded = declared + 128 * static_cast<std::uint64_t>(width + height) + 128 * 128;
-  if (layout.canvasUnreadable) throw CodecError("cannot decode HEIF: damaged or nested grid or overlay description");
+  if (layout.canvasUnreadable) throw CodecError("cannot decode HEIF: damaged or nested grid or overlay");
   if (layout.largestCodedPixels > padded || layout.canvasPixels > declared) {
     throw CodecError("cannot decode HEIF: its coded picture is larger than the image it declares");
   }

@@ -228,12 +228,20 @@ TEST(Heif, ColoursMatchLibheifsOwnConversion) {
 
 TEST(Heif, DamagedFilesFailWithAReason) {
   const Bytes file = image::testing::HeifFile(Portrait(64, 64));
+  // A grid of one tile (item 1) whose reference names its Exif block (item
+  // 3) as the tile: libheif itself would abort the process.
+  Bytes exifAsTile = image::testing::HeifGrid(Portrait(64, 64), 64, 0, image::testing::ExifWithOrientation(1, false));
+  const Bytes dimg{'d', 'i', 'm', 'g', 0, 2, 0, 1, 0, 1};
+  const auto at = std::search(exifAsTile.begin(), exifAsTile.end(), dimg.begin(), dimg.end());
+  ASSERT_NE(at, exifAsTile.end());
+  at[9] = 3;
   const struct {
     const char* what;
     Bytes bytes;
   } cases[] = {
       {"cut in half", Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(file.size() / 2))},
       {"header only", Bytes(file.begin(), file.begin() + 40)},
+      {"a tile that is no picture", exifAsTile},
   };
   for (const auto& c : cases) {
     try {
