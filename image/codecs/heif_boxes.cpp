@@ -279,8 +279,11 @@ void ReadCanvas(Bytes file, Bytes meta, std::uint32_t primary, HeifLayout& layou
   layout.canvasUnreadable = type != "iden" && layout.canvasPixels == 0;
   // Each input must be a coded picture: one itself derived would reserve a
   // canvas not read here, and libheif (1.15) aborts the process on an input
-  // that is no picture at all.
-  for (const std::uint32_t input : TilesOf(meta, primary)) {
+  // that is no picture at all. Inputs this reader cannot find (a damaged
+  // reference libheif may still read) cannot be checked.
+  const std::vector<std::uint32_t> inputs = TilesOf(meta, primary);
+  if (inputs.empty()) layout.canvasUnreadable = true;
+  for (const std::uint32_t input : inputs) {
     const std::string inputType = ItemType(meta, input);
     if (inputType != "hvc1" && inputType != "av01") layout.canvasUnreadable = true;
   }
