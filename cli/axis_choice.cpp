@@ -108,12 +108,20 @@ AxisChoice ForFace(const image::Surface& photo, const image::Face& face, const O
 
 }  // namespace
 
-std::vector<AxisChoice> ChooseAxes(const image::Surface& photo, const Options& options, Record& record) {
-  const std::int32_t halfWidth = photo.Width() / 2;
+bool ChoiceNeedsPixels(const Options& options) { return options.autoAxis || WantsFaces(options); }
+
+AxisChoice GivenAxis(std::int32_t photoWidth, const Options& options) {
+  const std::int32_t halfWidth = photoWidth / 2;
   if (options.slideGiven && (options.slide > halfWidth || options.slide < -halfWidth)) {
     throw InputError("--slide " + std::to_string(options.slide) + " is more than half the width (" +
                      std::to_string(halfWidth) + " pixels)");
   }
+  return {{options.rotate, options.slide}, std::nullopt, std::nullopt, {}};
+}
+
+std::vector<AxisChoice> ChooseAxes(const image::Surface& photo, const Options& options, Record& record) {
+  AxisChoice given = GivenAxis(photo.Width(), options);
+  if (!ChoiceNeedsPixels(options)) return {std::move(given)};
   const std::vector<image::Face> faces = FacesToUse(photo, options, record);
   if (faces.empty()) return {WithoutFace(photo, options, record)};
   std::vector<AxisChoice> choices;

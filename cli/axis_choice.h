@@ -35,4 +35,11 @@ struct AxisChoice {
 // values cannot be used (a --slide beyond half the width, no axis to find).
 std::vector<AxisChoice> ChooseAxes(const image::Surface& photo, const Options& options, Record& record);
 
+// Whether the choice needs the photo's pixels (faces, the axis search), not
+// only its width.
+bool ChoiceNeedsPixels(const Options& options);
+// The choice where it does not: the values given. Throws InputError for a
+// --slide beyond half the width.
+AxisChoice GivenAxis(std::int32_t photoWidth, const Options& options);
+
 }  // namespace cli

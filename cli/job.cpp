@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "cli/axis_choice.h"
+#include "cli/banded_render.h"
+#include "cli/encoded_output.h"
 #include "cli/file_io.h"
 #include "cli/input_error.h"
 #include "cli/thumbnails.h"
@@ -26,18 +28,15 @@
 namespace cli {
 namespace {
 
-// What every step of one input reads.
+// What every step of one input reads, and the worker's buffers.
 struct Job {
   const Plan& plan;
   const Options& options;
   const std::atomic<bool>& stop;
-};
-
-// An output encoded and written aside, waiting for its name, and whose
-// record lists it: 0 for the input's own, k for the (k + 1)-th face's.
-struct EncodedOutput {
-  PendingFile file;
-  std::size_t face;
+  Workspace& workspace;
+  // The scores before and after are only shown in a report or a page; they
+  // cost as much as a third of a plain batch's time.
+  bool scores = options.report.has_value() || options.sheet.has_value();
 };
 
 Record& RecordOfFace(Record& record, std::size_t face) { return face == 0 ? record : record.otherFaces[face - 1]; }
@@ -48,27 +47,22 @@ std::optional<double> Score(const image::Surface& surface) {
   return std::round(score * 100) / 100;
 }
 
-// Upright, as the camera's orientation tag says; the file's bytes are gone
-// again before anything is drawn.
-image::DecodedImage ReadPhoto(const std::string& path, const Options& options) {
-  std::vector<std::uint8_t> bytes;
+// The file's bytes, in the worker's buffer.
+std::span<const std::uint8_t> ReadInput(const std::string& path, Workspace& workspace) {
   try {
-    bytes = ReadInputFile(path);
+    return ReadInputFile(path, workspace.file);
   } catch (const FileError& e) {
     throw InputError(std::string("cannot read: ") + e.what());
   }
-  return image::DecodePhoto(bytes, options.MaxPixels());
 }
 
 // Outputs carry the input's colour profile, so that a colour-managed viewer
 // shows them in the same colours.
 EncodedOutput Encoded(const std::filesystem::path& path, const image::Surface& picture,
-                      std::span<const std::uint8_t> iccProfile, const Options& options, std::size_t face) {
-  try {
-    return {PendingFile(path, image::EncodeImage(options.ext, picture, options.quality, iccProfile)), face};
-  } catch (const FileError& e) {
-    throw InputError(path.string() + ": " + e.what());
-  }
+                      std::span<const std::uint8_t> iccProfile, const Job& job, std::size_t face) {
+  Workspace& workspace = job.workspace;
+  image::EncodeImage(job.options.ext, picture, job.options.quality, iccProfile, workspace.jpeg[0], workspace.encoded);
+  return WriteAside(path, workspace.encoded, face);
 }
 
 FaceRecord FaceRecordOf(const image::Face& face) {
@@ -100,7 +94,7 @@ void RenderAxis(const image::DecodedImage& decoded, const AxisChoice& choice, st
   image::Surface modified(photo.Width(), photo.Height());
   image::Surface result(photo.Width(), photo.Height());
   image::RunUpdate(photo, modified, result, settings);
-  RecordOfFace(record, face).scoreAfter = Score(modified);
+  if (job.scores) RecordOfFace(record, face).scoreAfter = Score(modified);
   std::optional<image::PixelRect> crop;
   if (job.options.crop && choice.face) {
     crop = image::HeadAndShoulders(photo.Width(), photo.Height(), *choice.face, choice.turn.angle);
@@ -120,7 +114,7 @@ void RenderAxis(const image::DecodedImage& decoded, const AxisChoice& choice, st
     const image::Surface& picture = cut ? *cut : drawn;
     if (face == 0) thumbnails.Result(picture, output.kind, record);
     const std::filesystem::path path = numbered ? FaceOutputPath(output.path, static_cast<int>(face) + 1) : output.path;
-    out.push_back(Encoded(path, picture, decoded.iccProfile, job.options, face));
+    out.push_back(Encoded(path, picture, decoded.iccProfile, job, face));
   }
 }
 
@@ -130,11 +124,7 @@ void RenderOverlay(const image::Surface& photo, const std::vector<AxisChoice>& c
     if (output.kind != OutputKind::Overlay) continue;
     std::vector<image::MarkedAxis> marked;
     for (const AxisChoice& c : choices) marked.push_back({c.turn.angle, static_cast<double>(c.turn.shift), c.face});
-    try {
-      out.push_back({PendingFile(output.path, image::EncodePng(image::Overlay(photo, marked))), 0});
-    } catch (const FileError& e) {
-      throw InputError(output.path.string() + ": " + e.what());
-    }
+    out.push_back(WriteAside(output.path, image::EncodePng(image::Overlay(photo, marked)), 0));
   }
 }
 
@@ -168,7 +158,8 @@ void Commit(std::vector<EncodedOutput>& outputs, const Job& job, Record& record)
 
 }  // namespace
 
-Record ProcessInput(const Input& input, const Plan& plan, const Options& options, const std::atomic<bool>& stop) {
+Record ProcessInput(const Input& input, const Plan& plan, const Options& options, const std::atomic<bool>& stop,
+                    Workspace& workspace) {
   Record record;
   record.file = input.path;
   record.side = SideName(options.side);
@@ -176,12 +167,21 @@ Record ProcessInput(const Input& input, const Plan& plan, const Options& options
     record.error = plan.error;
     return record;
   }
-  const Job job{plan, options, stop};
+  const Job job{plan, options, stop, workspace};
   try {
-    const image::DecodedImage decoded = ReadPhoto(input.path, options);
+    const std::span<const std::uint8_t> bytes = ReadInput(input.path, workspace);
+    if (BandsCanServe(options, plan) && image::SniffFormat(bytes) == image::ImageFormat::Jpeg) {
+      if (std::optional<std::vector<EncodedOutput>> outputs =
+              RenderInBands(bytes, plan, options, stop, workspace, record)) {
+        Commit(*outputs, job, record);
+        return record;
+      }
+    }
+    // Upright, as the camera's orientation tag says.
+    const image::DecodedImage decoded = image::DecodePhoto(bytes, options.MaxPixels());
     const std::vector<AxisChoice> choices = ChooseAxes(decoded.surface, options, record);
     if (!decoded.note.empty()) record.note = decoded.note + (record.note.empty() ? "" : "; " + record.note);
-    record.scoreBefore = Score(decoded.surface);
+    if (job.scores) record.scoreBefore = Score(decoded.surface);
     std::vector<EncodedOutput> outputs = Render(decoded, choices, job, record);
     Commit(outputs, job, record);
   } catch (const std::bad_alloc&) {
