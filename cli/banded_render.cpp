@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <tuple>
 
 #include "cli/axis_choice.h"
 #include "cli/input_error.h"
@@ -73,7 +74,7 @@ bool BandsCanServe(const Options& options, const Plan& plan) {
   if (ChoiceNeedsPixels(options) || options.report || options.sheet || !image::IsJpegExtension(options.ext)) {
     return false;
   }
-  return plan.outputs.size() <= Workspace{}.jpeg.size() &&
+  return plan.outputs.size() <= std::tuple_size_v<decltype(Workspace::jpeg)> &&
          std::none_of(plan.outputs.begin(), plan.outputs.end(),
                       [](const PlannedOutput& o) { return o.kind == OutputKind::Overlay; });
 }

@@ -22,13 +22,15 @@ using image::testing::Bytes;
 
 // Largest first, then smaller ones, then a large one again, so that every
 // buffer a worker keeps is reused by an input of another size.
-const char* const kInputs[] = {"portrait.jpg", "odd.jpg", "sideways.jpg", "portrait-again.jpg"};
+const char* const kInputs[] = {"portrait.jpg", "odd.jpg", "sideways.jpg", "cmyk.jpg", "portrait-again.jpg"};
 const char* const kKinds[] = {"left", "right", "modified"};
 
 void WriteInputs(const fs::path& folder) {
   const fs::path camera = image::testing::PhotoDir() / "vice-president-portrait.jpg";
   fs::copy_file(camera, folder / "portrait.jpg");
   fs::copy_file(camera, folder / "portrait-again.jpg");
+  // Inks turned into light a few rows at a time.
+  fs::copy_file(image::testing::PhotoDir() / "chelsea_cmyk.jpg", folder / "cmyk.jpg");
   // An odd height, which the drawing squeezes: drawn whole.
   image::testing::WriteBytes(folder / "odd.jpg", image::EncodeJpeg(image::testing::CoordinatePhoto(101, 45), 92));
   // Stored turned, as a phone held sideways stores it: drawn whole.
@@ -87,5 +89,22 @@ INSTANTIATE_TEST_SUITE_P(Options, JpegBands,
                                          // Rows that move: every photo drawn whole.
                                          OptionsCase{"Turned", {"--rotate", "0.5"}}),
                          [](const testing::TestParamInfo<OptionsCase>& c) { return c.param.name; });
+
+// A damaged JPEG fails in the middle of its bands as it fails drawn whole:
+// one error line, and nothing written.
+TEST(JpegBandsOfADamagedFile, FailWithOneLineAndLeaveNothing) {
+  cli_test::ScratchFolder folder;
+  for (const char* name : {"corrupt.jpg", "truncated.jpg"}) {
+    fs::copy_file(image::testing::PhotoDir() / name, folder.Path() / name);
+  }
+  const cli_test::CliRun run = RunInto(folder.Path(), {"corrupt.jpg", "truncated.jpg"}, {}, "out", false);
+  EXPECT_EQ(run.status, 1) << run.err;
+  const std::vector<std::string> errors = run.ErrorLines();
+  ASSERT_EQ(errors.size(), 2u) << run.err;
+  EXPECT_EQ(cli_test::Count(run.err, "error: corrupt.jpg: cannot decode JPEG: Corrupt JPEG data"), 1u) << run.err;
+  EXPECT_EQ(cli_test::Count(run.err, "error: truncated.jpg: cannot decode JPEG: Premature end of JPEG file"), 1u)
+      << run.err;
+  EXPECT_TRUE(fs::is_empty(folder.Path() / "out"));
+}
 
 }  // namespace
