@@ -50,13 +50,16 @@ fs::path FaceOutputPath(const fs::path& path, int face) {
 
 std::vector<Plan> PlanOutputs(const std::vector<Input>& inputs, const Options& options) {
   // Every input that exists, also those that will fail for another reason.
-  std::map<fs::path, std::string> inputFiles;
+  // Keyed by the identity's text: a path keeps a list of its components
+  // besides, several times its size, and a batch of thousands of inputs
+  // would leave the heap they took scattered under the photos' memory.
+  std::map<std::string, std::string> inputFiles;
   for (const Input& input : inputs) {
     std::error_code error;
-    if (fs::exists(input.path, error)) inputFiles.emplace(FileIdentity(input.path), input.path);
+    if (fs::exists(input.path, error)) inputFiles.emplace(FileIdentity(input.path).native(), input.path);
   }
 
-  std::map<fs::path, std::string> claimed;  // output identity -> input that writes it
+  std::map<std::string, std::string> claimed;  // output identity -> input that writes it
   std::vector<Plan> plans;
   for (const Input& input : inputs) {
     Plan& plan = plans.emplace_back();
@@ -72,7 +75,7 @@ std::vector<Plan> PlanOutputs(const std::vector<Input>& inputs, const Options& o
     }
     for (const OutputKind kind : KindsFor(options)) {
       const fs::path path = OutputPath(input.path, folder, kind, options.ext);
-      const fs::path identity = FileIdentity(path);
+      const std::string identity = FileIdentity(path).native();
       if (const auto it = inputFiles.find(identity); it != inputFiles.end()) {
         plan.error = "output " + path.string() + " would overwrite the input " + it->second;
       } else if (const auto other = claimed.find(identity); other != claimed.end()) {
@@ -84,7 +87,7 @@ std::vector<Plan> PlanOutputs(const std::vector<Input>& inputs, const Options& o
       plan.outputs.push_back({kind, path});
     }
     if (plan.error.empty()) {
-      for (const PlannedOutput& output : plan.outputs) claimed.emplace(FileIdentity(output.path), input.path);
+      for (const PlannedOutput& output : plan.outputs) claimed.emplace(FileIdentity(output.path).native(), input.path);
     } else {
       plan.outputs.clear();
     }
