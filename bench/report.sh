@@ -2,7 +2,9 @@
 # Every performance target in one run: the update against the library warp and
 # the copy of four surfaces, instructions per update, scroll-to-paint, start-up
 # and resident memory against a bare Qt window, the face finder and the --auto
-# batch, trelvik-cli against the same job done with OpenCV, and the decoding of
+# batch, trelvik-cli against the same job done with OpenCV (camera portraits of
+# 1 to 3 megapixels, a generated large set, a 50-megapixel photo: time and
+# peak memory), the peak memory of 2,000 inputs against 200, and the decoding of
 # each format read against the format's own command-line decoder. Builds nothing:
 # pass the build folder (default: build) configured with -DTRELVIK_BENCH=ON
 # and built.
@@ -45,6 +47,10 @@ bench/face_batch.sh "$build"
 echo
 echo "=== bench/cli_vs_opencv.sh $build"
 bench/cli_vs_opencv.sh "$build"
+
+echo
+echo "=== bench/cli_batch_bench.py $build/cli/trelvik-cli"
+bench/cli_batch_bench.py "$build/cli/trelvik-cli" || echo "(a target missed: see the figures above)"
 
 echo
 echo "=== bench/formats_decode.sh $build"

@@ -1,5 +1,6 @@
 #include "cli/axis_choice.h"
 
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <exception>
@@ -111,14 +112,51 @@ AxisChoice ForFace(const image::Surface& photo, const image::Face& face, const O
   return choice;
 }
 
+FaceRecord FaceRecordOf(const image::Face& face) {
+  FaceRecord r;
+  r.left = face.box.left, r.top = face.box.top, r.width = face.box.width, r.height = face.box.height;
+  r.detector = image::FaceFinder::Name();
+  r.score = face.score;
+  r.roll = face.roll;
+  r.yaw = face.yaw;
+  if (face.landmarks) {
+    const image::Landmarks& l = *face.landmarks;
+    const auto xy = [](image::PointF p) { return std::array<double, 2>{p.x, p.y}; };
+    r.eyes = {l.leftEye.x, l.leftEye.y, l.rightEye.x, l.rightEye.y};
+    r.landmarks = FacePoints{xy(l.leftEye), xy(l.rightEye), xy(l.nose), xy(l.mouth), xy(l.leftEar), xy(l.rightEar)};
+  }
+  return r;
+}
+
 }  // namespace
 
-std::vector<AxisChoice> ChooseAxes(const image::Surface& photo, const Options& options, Record& record) {
-  const std::int32_t halfWidth = photo.Width() / 2;
+void DescribeChoice(const AxisChoice& choice, const Record& input, Record& target) {
+  if (&target != &input) {
+    target.file = input.file;
+    target.side = input.side;
+    target.axisFrom = input.axisFrom;
+  }
+  target.angle = choice.turn.angle;
+  target.shift = choice.turn.shift;
+  if (choice.face) target.face = FaceRecordOf(*choice.face);
+  target.landmarkAngle = choice.landmarkAngle;
+  target.warning = choice.warning;
+}
+
+bool ChoiceNeedsPixels(const Options& options) { return options.autoAxis || WantsFaces(options); }
+
+AxisChoice GivenAxis(std::int32_t photoWidth, const Options& options) {
+  const std::int32_t halfWidth = photoWidth / 2;
   if (options.slideGiven && (options.slide > halfWidth || options.slide < -halfWidth)) {
     throw InputError("--slide " + std::to_string(options.slide) + " is more than half the width (" +
                      std::to_string(halfWidth) + " pixels)");
   }
+  return {{options.rotate, options.slide}, std::nullopt, std::nullopt, {}};
+}
+
+std::vector<AxisChoice> ChooseAxes(const image::Surface& photo, const Options& options, Record& record) {
+  AxisChoice given = GivenAxis(photo.Width(), options);
+  if (!ChoiceNeedsPixels(options)) return {std::move(given)};
   const std::vector<image::Face> faces = FacesToUse(photo, options);
   if (faces.empty()) return {WithoutFace(photo, options, record)};
   std::vector<AxisChoice> choices;

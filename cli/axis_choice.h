@@ -35,4 +35,16 @@ struct AxisChoice {
 // values cannot be used (a --slide beyond half the width, no axis to find).
 std::vector<AxisChoice> ChooseAxes(const image::Surface& photo, const Options& options, Record& record);
 
+// What a record says of the choice: its angle and shift, its face, the eye
+// line's angle, the warning. `target` is `input`'s own record, or that of a
+// further face, which then names the same input.
+void DescribeChoice(const AxisChoice& choice, const Record& input, Record& target);
+
+// Whether the choice needs the photo's pixels (faces, the axis search), not
+// only its width.
+bool ChoiceNeedsPixels(const Options& options);
+// The choice where it does not: the values given. Throws InputError for a
+// --slide beyond half the width.
+AxisChoice GivenAxis(std::int32_t photoWidth, const Options& options);
+
 }  // namespace cli

@@ -17,6 +17,7 @@ std::vector<Record> RunBatch(const std::vector<Input>& inputs, const std::vector
   std::size_t nextOut = 0;
   std::atomic<std::size_t> next{0};
   const auto work = [&] {
+    Workspace workspace;
     for (std::size_t i = next++; i < inputs.size(); i = next++) {
       Record record;
       // A skipped input whose record is at hand costs nothing: it keeps it.
@@ -25,7 +26,7 @@ std::vector<Record> RunBatch(const std::vector<Input>& inputs, const std::vector
         record.side = SideName(options.side);
         record.error = "interrupted";
       } else {
-        record = ProcessInput(inputs[i], plans[i], options, stop);
+        record = ProcessInput(inputs[i], plans[i], options, stop, workspace);
       }
       progress.Done(record);
       if (!sink) {

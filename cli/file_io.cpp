@@ -40,7 +40,7 @@ class Descriptor {
 
 }  // namespace
 
-std::vector<std::uint8_t> ReadInputFile(const fs::path& path) {
+std::span<const std::uint8_t> ReadInputFile(const fs::path& path, std::vector<std::uint8_t>& buffer) {
   Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.Get() < 0) throw FileError(Reason(errno));
   struct stat info {};
@@ -50,16 +50,23 @@ std::vector<std::uint8_t> ReadInputFile(const fs::path& path) {
   if (static_cast<std::uintmax_t>(info.st_size) > std::numeric_limits<std::size_t>::max() / 2) {
     throw FileError("file too large");
   }
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size));
+  const auto size = static_cast<std::size_t>(info.st_size);
+  if (buffer.size() < size) buffer.resize(size);
   std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t got = ::read(fd.Get(), bytes.data() + done, bytes.size() - done);
+  while (done < size) {
+    const ssize_t got = ::read(fd.Get(), buffer.data() + done, size - done);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) throw FileError(Reason(errno));
     if (got == 0) break;  // shrank while we read: take what is there
     done += static_cast<std::size_t>(got);
   }
-  bytes.resize(done);
+  return {buffer.data(), done};
+}
+
+std::vector<std::uint8_t> ReadInputFile(const fs::path& path) {
+  std::vector<std::uint8_t> bytes;
+  const std::size_t size = ReadInputFile(path, bytes).size();
+  bytes.resize(size);
   return bytes;
 }
 

@@ -18,6 +18,9 @@ class FileError : public std::runtime_error {
 
 // Regular files only (not folders, devices or pipes). Throws FileError.
 std::vector<std::uint8_t> ReadInputFile(const std::filesystem::path& path);
+// The same into `buffer`, whose memory is reused (it is never made smaller);
+// the file's bytes are the first of it, as returned.
+std::span<const std::uint8_t> ReadInputFile(const std::filesystem::path& path, std::vector<std::uint8_t>& buffer);
 
 // A temporary file beside `target`, removed again unless committed.
 class PendingFile {

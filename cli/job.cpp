@@ -1,6 +1,5 @@
 #include "cli/job.h"
 
-#include <array>
 #include <cmath>
 #include <exception>
 #include <filesystem>
@@ -11,6 +10,8 @@
 #include <vector>
 
 #include "cli/axis_choice.h"
+#include "cli/banded_render.h"
+#include "cli/encoded_output.h"
 #include "cli/file_io.h"
 #include "cli/input_error.h"
 #include "cli/thumbnails.h"
@@ -19,7 +20,6 @@
 #include "image/analysis/symmetry_score.h"
 #include "image/codecs/decode_image.h"
 #include "image/codecs/encode_image.h"
-#include "image/codecs/jpeg_encode.h"
 #include "image/codecs/png_codec.h"
 #include "image/core/crop.h"
 #include "image/core/update_pipeline.h"
@@ -27,27 +27,23 @@
 namespace cli {
 namespace {
 
-// What every step of one input reads. Without `write` the input is only
-// described: its record and small pictures are made as when it was done,
-// its outputs (which are there) are named but not drawn again.
+// What every step of one input reads, and the worker's buffers. Without
+// `write` the input is only described: its record and small pictures are
+// made as when it was done, its outputs (which are there) are named but not
+// drawn again.
 struct Job {
   const Plan& plan;
   const Options& options;
   const std::atomic<bool>& stop;
+  Workspace& workspace;
   bool write = true;
+  // The scores before and after are only shown in a report or a page; they
+  // cost as much as a third of a plain batch's time.
+  bool scores = options.report.has_value() || options.sheet.has_value();
 };
 
 // A skipped input's record says so.
 constexpr const char* kOutputsExist = "outputs exist";
-
-// An output encoded and written aside, waiting for its name, and whose
-// record lists it: 0 for the input's own, k for the (k + 1)-th face's.
-struct EncodedOutput {
-  PendingFile file;
-  std::size_t face;
-};
-
-Record& RecordOfFace(Record& record, std::size_t face) { return face == 0 ? record : record.otherFaces[face - 1]; }
 
 std::optional<double> Score(const image::Surface& surface) {
   const double score = image::MirrorDifference(surface);
@@ -55,57 +51,22 @@ std::optional<double> Score(const image::Surface& surface) {
   return std::round(score * 100) / 100;
 }
 
-// Upright, as the camera's orientation tag says; the file's bytes are gone
-// again before anything is drawn.
-image::DecodedImage ReadPhoto(const std::string& path, const Options& options) {
-  std::vector<std::uint8_t> bytes;
+// The file's bytes, in the worker's buffer.
+std::span<const std::uint8_t> ReadInput(const std::string& path, Workspace& workspace) {
   try {
-    bytes = ReadInputFile(path);
+    return ReadInputFile(path, workspace.file);
   } catch (const FileError& e) {
     throw InputError(std::string("cannot read: ") + e.what());
   }
-  return image::DecodePhoto(bytes, options.MaxPixels());
 }
 
 // Outputs carry the input's colour profile, so that a colour-managed viewer
 // shows them in the same colours.
 EncodedOutput Encoded(const std::filesystem::path& path, const image::Surface& picture,
-                      std::span<const std::uint8_t> iccProfile, const Options& options, std::size_t face) {
-  try {
-    return {PendingFile(path, image::EncodeImage(options.ext, picture, options.quality, iccProfile)), face};
-  } catch (const FileError& e) {
-    throw InputError(path.string() + ": " + e.what());
-  }
-}
-
-FaceRecord FaceRecordOf(const image::Face& face) {
-  FaceRecord r;
-  r.left = face.box.left, r.top = face.box.top, r.width = face.box.width, r.height = face.box.height;
-  r.detector = image::FaceFinder::Name();
-  r.score = face.score;
-  r.roll = face.roll;
-  r.yaw = face.yaw;
-  if (face.landmarks) {
-    const image::Landmarks& l = *face.landmarks;
-    const auto xy = [](image::PointF p) { return std::array<double, 2>{p.x, p.y}; };
-    r.eyes = {l.leftEye.x, l.leftEye.y, l.rightEye.x, l.rightEye.y};
-    r.landmarks = FacePoints{xy(l.leftEye), xy(l.rightEye), xy(l.nose), xy(l.mouth), xy(l.leftEar), xy(l.rightEar)};
-  }
-  return r;
-}
-
-// The record of a further face names the same input.
-void Describe(const AxisChoice& choice, const Record& input, Record& target) {
-  if (&target != &input) {
-    target.file = input.file;
-    target.side = input.side;
-    target.axisFrom = input.axisFrom;
-  }
-  target.angle = choice.turn.angle;
-  target.shift = choice.turn.shift;
-  if (choice.face) target.face = FaceRecordOf(*choice.face);
-  target.landmarkAngle = choice.landmarkAngle;
-  target.warning = choice.warning;
+                      std::span<const std::uint8_t> iccProfile, const Job& job, std::size_t face) {
+  Workspace& workspace = job.workspace;
+  image::EncodeImage(job.options.ext, picture, job.options.quality, iccProfile, workspace.jpeg[0], workspace.encoded);
+  return WriteAside(path, workspace.encoded, face);
 }
 
 // The outputs drawn about one axis, cut to its face with --crop.
@@ -117,7 +78,7 @@ void RenderAxis(const image::DecodedImage& decoded, const AxisChoice& choice, st
   image::Surface modified(photo.Width(), photo.Height());
   image::Surface result(photo.Width(), photo.Height());
   image::RunUpdate(photo, modified, result, settings);
-  RecordOfFace(record, face).scoreAfter = Score(modified);
+  if (job.scores) record.OfFace(face).scoreAfter = Score(modified);
   std::optional<image::PixelRect> crop;
   if (job.options.crop && choice.face) {
     crop = image::HeadAndShoulders(photo.Width(), photo.Height(), *choice.face, choice.turn.angle);
@@ -128,7 +89,7 @@ void RenderAxis(const image::DecodedImage& decoded, const AxisChoice& choice, st
     if (output.kind == OutputKind::Overlay) continue;
     const std::filesystem::path path = numbered ? FaceOutputPath(output.path, static_cast<int>(face) + 1) : output.path;
     if (!job.write) {
-      RecordOfFace(record, face).outputs.push_back(path.string());
+      record.OfFace(face).outputs.push_back(path.string());
       if (face != 0 || !thumbnails.Wanted(output.kind)) continue;
     }
     if (output.kind != OutputKind::Modified) {
@@ -141,7 +102,7 @@ void RenderAxis(const image::DecodedImage& decoded, const AxisChoice& choice, st
     if (crop) cut = image::Crop(drawn, *crop);
     const image::Surface& picture = cut ? *cut : drawn;
     if (face == 0) thumbnails.Result(picture, output.kind, record);
-    if (job.write) out.push_back(Encoded(path, picture, decoded.iccProfile, job.options, face));
+    if (job.write) out.push_back(Encoded(path, picture, decoded.iccProfile, job, face));
   }
 }
 
@@ -155,11 +116,7 @@ void RenderOverlay(const image::Surface& photo, const std::vector<AxisChoice>& c
     }
     std::vector<image::MarkedAxis> marked;
     for (const AxisChoice& c : choices) marked.push_back({c.turn.angle, static_cast<double>(c.turn.shift), c.face});
-    try {
-      out.push_back({PendingFile(output.path, image::EncodePng(image::Overlay(photo, marked))), 0});
-    } catch (const FileError& e) {
-      throw InputError(output.path.string() + ": " + e.what());
-    }
+    out.push_back(WriteAside(output.path, image::EncodePng(image::Overlay(photo, marked)), 0));
   }
 }
 
@@ -171,51 +128,32 @@ std::vector<EncodedOutput> Render(const image::DecodedImage& decoded, const std:
   thumbnails.Photo(decoded.surface, choices.front().turn, record);
   std::vector<EncodedOutput> out;
   for (std::size_t face = 0; face < choices.size(); ++face) {
-    Describe(choices[face], record, face == 0 ? record : record.otherFaces.emplace_back());
+    DescribeChoice(choices[face], record, face == 0 ? record : record.otherFaces.emplace_back());
     RenderAxis(decoded, choices[face], face, job, thumbnails, record, out);
   }
   RenderOverlay(decoded.surface, choices, job, record, out);
   return out;
 }
 
-// Names are given only once all outputs of the input are complete, the
-// input's first output last: with --resume, an input whose outputs are all
-// there is whole, and with --faces all the first face's outputs stand for
-// those of every further face (output_plan.h). Once the first is named, the
-// rest follow, so that a stop leaves an input whole or without outputs
-// wherever it can.
-void Commit(std::vector<EncodedOutput>& outputs, const Job& job, Record& record) {
-  if (job.stop) throw InputError("interrupted");
-  std::size_t named = 0;
-  try {
-    for (auto output = outputs.rbegin(); output != outputs.rend(); ++output, ++named) {
-      try {
-        output->file.Commit(job.options.force || job.plan.replace);
-      } catch (const FileError& e) {
-        throw InputError("output " + output->file.Target().string() + " " + e.what());
-      }
-    }
-  } catch (...) {
-    // The record lists what was written, in the order of the outputs.
-    for (std::size_t i = outputs.size() - named; i < outputs.size(); ++i) {
-      RecordOfFace(record, outputs[i].face).outputs.push_back(outputs[i].file.Target().string());
-    }
-    throw;
-  }
-  for (const EncodedOutput& output : outputs) {
-    RecordOfFace(record, output.face).outputs.push_back(output.file.Target().string());
-  }
-}
-
-// Every step of one input; its record says what became of it.
+// Every step of one input; its record says what became of it. A plain JPEG
+// batch draws the photo in bands where it can.
 void Run(const Job& job, Record& record) {
   try {
-    const image::DecodedImage decoded = ReadPhoto(record.file, job.options);
+    const std::span<const std::uint8_t> bytes = ReadInput(record.file, job.workspace);
+    if (job.write && BandsCanServe(job.options, job.plan) && image::SniffFormat(bytes) == image::ImageFormat::Jpeg) {
+      if (std::optional<std::vector<EncodedOutput>> outputs =
+              RenderInBands(bytes, job.plan, job.options, job.stop, job.workspace, record)) {
+        CommitOutputs(*outputs, job.stop, job.options.force || job.plan.replace, record);
+        return;
+      }
+    }
+    // Upright, as the camera's orientation tag says.
+    const image::DecodedImage decoded = image::DecodePhoto(bytes, job.options.MaxPixels());
     const std::vector<AxisChoice> choices = ChooseAxes(decoded.surface, job.options, record);
     if (!decoded.note.empty()) record.note = decoded.note + (record.note.empty() ? "" : "; " + record.note);
-    record.scoreBefore = Score(decoded.surface);
+    if (job.scores) record.scoreBefore = Score(decoded.surface);
     std::vector<EncodedOutput> outputs = Render(decoded, choices, job, record);
-    if (job.write) Commit(outputs, job, record);
+    if (job.write) CommitOutputs(outputs, job.stop, job.options.force || job.plan.replace, record);
   } catch (const std::bad_alloc&) {
     record.error = "out of memory";
   } catch (const std::exception& e) {
@@ -241,7 +179,7 @@ void Skip(const Job& job, Record& record) {
       record.error = "interrupted";
       return;
     }
-    Run(Job{job.plan, job.options, job.stop, false}, record);
+    Run(Job{job.plan, job.options, job.stop, job.workspace, false}, record);
   } else {
     record.outputs = job.plan.done;
   }
@@ -250,16 +188,17 @@ void Skip(const Job& job, Record& record) {
 
 }  // namespace
 
-Record ProcessInput(const Input& input, const Plan& plan, const Options& options, const std::atomic<bool>& stop) {
+Record ProcessInput(const Input& input, const Plan& plan, const Options& options, const std::atomic<bool>& stop,
+                    Workspace& workspace) {
   Record record;
   record.file = input.path;
   record.side = SideName(options.side);
   if (!plan.error.empty()) {
     record.error = plan.error;
   } else if (plan.Skipped()) {
-    Skip(Job{plan, options, stop}, record);
+    Skip(Job{plan, options, stop, workspace}, record);
   } else {
-    Run(Job{plan, options, stop}, record);
+    Run(Job{plan, options, stop, workspace}, record);
   }
   return record;
 }

@@ -7,11 +7,14 @@
 #include "cli/options.h"
 #include "cli/output_plan.h"
 #include "cli/record.h"
+#include "cli/workspace.h"
 
 namespace cli {
 
 // Never throws: every failure ends up in the record's error. When `stop` is
-// set before the outputs are committed, nothing is written.
-Record ProcessInput(const Input& input, const Plan& plan, const Options& options, const std::atomic<bool>& stop);
+// set before the outputs are committed, nothing is written. The workspace is
+// the worker's, reused from one input to the next.
+Record ProcessInput(const Input& input, const Plan& plan, const Options& options, const std::atomic<bool>& stop,
+                    Workspace& workspace);
 
 }  // namespace cli

@@ -2,6 +2,7 @@
 // What became of one input: the values used, the scores and the outputs
 // written, or the reason it failed.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -57,6 +58,8 @@ struct Record {
   std::string thumbRight;
 
   bool Failed() const { return !error.empty(); }
+  // The record of the input's own face (0) or of the (k + 1)-th face (k).
+  Record& OfFace(std::size_t face) { return face == 0 ? *this : otherFaces[face - 1]; }
   bool Skipped() const { return !skipped.empty(); }
 };
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "image/codecs/codec_error.h"
+#include "image/codecs/jpeg_encode.h"
 #include "image/core/surface.h"
 
 namespace image {
@@ -16,5 +17,12 @@ namespace image {
 // extension of no format written here.
 std::vector<std::uint8_t> EncodeImage(std::string_view extension, const Surface& surface, int quality,
                                       std::span<const std::uint8_t> iccProfile = {});
+// The same into `out`; a JPEG is written in `scratch`, and both keep their
+// memory for the next picture.
+void EncodeImage(std::string_view extension, const Surface& surface, int quality,
+                 std::span<const std::uint8_t> iccProfile, JpegScratch& scratch, std::vector<std::uint8_t>& out);
+
+// Whether the extension names JPEG.
+bool IsJpegExtension(std::string_view extension);
 
 }  // namespace image

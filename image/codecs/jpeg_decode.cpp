@@ -35,9 +35,11 @@ void FailOnWarning(j_common_ptr cinfo, int msg_level) {
 
 void IgnoreMessage(j_common_ptr, int) {}
 
+}  // namespace
+
 // Owns one decompressor. Every libjpeg call goes through Run, so nothing with
 // a destructor ever lies between the setjmp and the longjmp.
-class Decompressor {
+class JpegReader::Decompressor {
  public:
   Decompressor() {
     cinfo_.err = jpeg_std_error(&errors_.manager);
@@ -76,6 +78,10 @@ class Decompressor {
   ErrorState errors_;
   jpeg_decompress_struct cinfo_{};
 };
+
+namespace {
+
+using Decompressor = JpegReader::Decompressor;
 
 constexpr int kExifMarker = JPEG_APP0 + 1;
 constexpr int kIccMarker = JPEG_APP0 + 2;
@@ -166,80 +172,88 @@ namespace {
 // turned into light here, a few rows at a time through a small buffer.
 constexpr JDIMENSION kInkRows = 16;
 
-Surface DecodeInk(Decompressor& decompressor) {
-  decompressor.Run([](jpeg_decompress_struct& cinfo) {
-    cinfo.out_color_space = JCS_CMYK;
+// Surfaces hold 0xFFRRGGBB words; asking libjpeg for the byte order of such
+// a word in memory saves a conversion pass. Grey pictures are expanded too.
+constexpr J_COLOR_SPACE kPixelOrder = std::endian::native == std::endian::little ? JCS_EXT_BGRA : JCS_EXT_ARGB;
+
+}  // namespace
+
+JpegReader::JpegReader(std::span<const std::uint8_t> data, std::uint64_t maxPixels, PhotoMetadata* metadata)
+    : decompressor_(std::make_unique<Decompressor>()) {
+  OpenAndReadHeader(*decompressor_, data, metadata != nullptr);
+  const jpeg_decompress_struct& header = decompressor_->Info();
+  CheckPixelLimit(header.image_width, header.image_height, maxPixels);
+  if (metadata != nullptr) {
+    metadata->orientation = ReadOrientation(header);
+    metadata->iccProfile = ReadIccProfile(*decompressor_);
+  }
+  ink_ = header.jpeg_color_space == JCS_CMYK || header.jpeg_color_space == JCS_YCCK;
+  const bool ink = ink_;
+  decompressor_->Run([ink](jpeg_decompress_struct& cinfo) {
+    cinfo.out_color_space = ink ? JCS_CMYK : kPixelOrder;
     jpeg_start_decompress(&cinfo);
   });
-  const jpeg_decompress_struct& output = decompressor.Info();
-  const bool inverted = output.saw_Adobe_marker != FALSE;
-  std::vector<std::uint8_t> buffer(std::size_t{output.output_width} * 4 * kInkRows);
-  Surface surface =
-      Surface::ForOverwrite(static_cast<int>(output.output_width), static_cast<int>(output.output_height));
-  Pixel* const first_row = surface.Row(0);
-  const std::ptrdiff_t stride = surface.Stride();
-  std::uint8_t* const scratch = buffer.data();
-  decompressor.Run([first_row, stride, scratch, inverted](jpeg_decompress_struct& cinfo) {
+  if (ink_) inkRows_.resize(std::size_t{decompressor_->Info().output_width} * 4 * kInkRows);
+}
+
+JpegReader::~JpegReader() = default;
+
+int JpegReader::Width() const { return static_cast<int>(decompressor_->Info().output_width); }
+int JpegReader::Height() const { return static_cast<int>(decompressor_->Info().output_height); }
+
+int JpegReader::ReadRows(Surface& band) {
+  if (finished_) return 0;
+  Pixel* const firstRow = band.Row(0);
+  const std::ptrdiff_t stride = band.Stride();
+  const auto wanted = static_cast<JDIMENSION>(band.Height());
+  JDIMENSION done = 0;
+  if (!ink_) {
+    bool finished = false;
+    decompressor_->Run([firstRow, stride, wanted, &done, &finished](jpeg_decompress_struct& cinfo) {
+      // Up to a whole row of blocks per call: asked for a single row, the
+      // decoder upsamples into a spare row and copies each row out of it.
+      constexpr JDIMENSION kBatch = 16;
+      JSAMPROW rows[kBatch];
+      while (done < wanted && cinfo.output_scanline < cinfo.output_height) {
+        const JDIMENSION count = std::min({kBatch, wanted - done, cinfo.output_height - cinfo.output_scanline});
+        for (JDIMENSION i = 0; i < count; ++i) rows[i] = reinterpret_cast<JSAMPROW>(firstRow + stride * (done + i));
+        done += jpeg_read_scanlines(&cinfo, rows, count);
+      }
+      if (cinfo.output_scanline == cinfo.output_height) finished = jpeg_finish_decompress(&cinfo) != FALSE;
+    });
+    finished_ = finished;
+    return static_cast<int>(done);
+  }
+  const bool inverted = decompressor_->Info().saw_Adobe_marker != FALSE;
+  std::uint8_t* const scratch = inkRows_.data();
+  bool finished = false;
+  decompressor_->Run([firstRow, stride, wanted, scratch, inverted, &done, &finished](jpeg_decompress_struct& cinfo) {
     const std::size_t rowBytes = std::size_t{cinfo.output_width} * 4;
     JSAMPROW rows[kInkRows];
     for (JDIMENSION i = 0; i < kInkRows; ++i) rows[i] = scratch + rowBytes * i;
-    while (cinfo.output_scanline < cinfo.output_height) {
-      const JDIMENSION start = cinfo.output_scanline;
-      const JDIMENSION count = jpeg_read_scanlines(&cinfo, rows, std::min(kInkRows, cinfo.output_height - start));
+    while (done < wanted && cinfo.output_scanline < cinfo.output_height) {
+      const JDIMENSION count = jpeg_read_scanlines(
+          &cinfo, rows, std::min({kInkRows, wanted - done, cinfo.output_height - cinfo.output_scanline}));
       for (JDIMENSION i = 0; i < count; ++i) {
-        Pixel* const out = first_row + stride * (start + i);
+        Pixel* const out = firstRow + stride * (done + i);
         const std::uint8_t* in = rows[i];
         for (JDIMENSION x = 0; x < cinfo.output_width; ++x, in += 4) out[x] = FromCmyk(in, inverted);
       }
+      done += count;
     }
-    jpeg_finish_decompress(&cinfo);
+    if (cinfo.output_scanline == cinfo.output_height) finished = jpeg_finish_decompress(&cinfo) != FALSE;
   });
-  return surface;
+  finished_ = finished;
+  return static_cast<int>(done);
 }
 
+namespace {
+
 Surface Decode(std::span<const std::uint8_t> data, std::uint64_t maxPixels, PhotoMetadata* metadata) {
-  Decompressor decompressor;
-  OpenAndReadHeader(decompressor, data, metadata != nullptr);
-
-  const jpeg_decompress_struct& header = decompressor.Info();
-  CheckPixelLimit(header.image_width, header.image_height, maxPixels);
-
-  if (metadata != nullptr) {
-    metadata->orientation = ReadOrientation(header);
-    metadata->iccProfile = ReadIccProfile(decompressor);
-  }
-  if (header.jpeg_color_space == JCS_CMYK || header.jpeg_color_space == JCS_YCCK) {
-    return DecodeInk(decompressor);
-  }
-
-  // Surfaces hold 0xFFRRGGBB words; asking libjpeg for the byte order of such
-  // a word in memory saves a conversion pass. Grey pictures are expanded too.
-  constexpr J_COLOR_SPACE kPixelOrder = std::endian::native == std::endian::little ? JCS_EXT_BGRA : JCS_EXT_ARGB;
-  decompressor.Run([](jpeg_decompress_struct& cinfo) {
-    cinfo.out_color_space = kPixelOrder;
-    jpeg_start_decompress(&cinfo);
-  });
-
-  const jpeg_decompress_struct& output = decompressor.Info();
+  JpegReader reader(data, maxPixels, metadata);
   // Every row is written below, or the decode fails and the surface is dropped.
-  Surface surface =
-      Surface::ForOverwrite(static_cast<int>(output.output_width), static_cast<int>(output.output_height));
-  Pixel* const first_row = surface.Row(0);
-  const std::ptrdiff_t stride = surface.Stride();
-  decompressor.Run([first_row, stride](jpeg_decompress_struct& cinfo) {
-    // Up to a whole row of blocks per call: asked for a single row, the
-    // decoder upsamples into a spare row and copies each row out of it.
-    constexpr JDIMENSION kBatch = 16;
-    JSAMPROW rows[kBatch];
-    while (cinfo.output_scanline < cinfo.output_height) {
-      const JDIMENSION count = std::min(kBatch, cinfo.output_height - cinfo.output_scanline);
-      for (JDIMENSION i = 0; i < count; ++i) {
-        rows[i] = reinterpret_cast<JSAMPROW>(first_row + stride * (cinfo.output_scanline + i));
-      }
-      jpeg_read_scanlines(&cinfo, rows, count);
-    }
-    jpeg_finish_decompress(&cinfo);
-  });
+  Surface surface = Surface::ForOverwrite(reader.Width(), reader.Height());
+  reader.ReadRows(surface);
   return surface;
 }
 

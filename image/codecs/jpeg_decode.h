@@ -3,6 +3,7 @@
 // behind its own error handler: a bad file is an exception, never an abort.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -30,5 +31,32 @@ Surface DecodeJpeg(std::span<const std::uint8_t> data, std::uint64_t maxPixels =
 // profile. A damaged tag or profile is left out, never an error.
 Surface DecodeJpeg(std::span<const std::uint8_t> data, std::uint64_t maxPixels, PhotoMetadata& metadata);
 JpegInfo ReadJpegInfo(std::span<const std::uint8_t> data);
+
+// A JPEG decoded a band of rows at a time, top to bottom, as DecodeJpeg
+// decodes it whole: a photo need never be held whole. Throws CodecError from
+// any step; the reader is then of no further use.
+class JpegReader {
+ public:
+  // Reads the header, checks the limit, and with `metadata` reads the
+  // orientation (not applied) and the profile. `data` must outlive the reader.
+  JpegReader(std::span<const std::uint8_t> data, std::uint64_t maxPixels, PhotoMetadata* metadata);
+  JpegReader(const JpegReader&) = delete;
+  JpegReader& operator=(const JpegReader&) = delete;
+  ~JpegReader();
+
+  int Width() const;
+  int Height() const;
+  // The next rows into rows 0, 1, ... of `band` (as wide as the picture):
+  // as many as it holds, fewer at the end. Returns how many.
+  int ReadRows(Surface& band);
+
+  class Decompressor;  // libjpeg's state, behind its error guard
+
+ private:
+  std::unique_ptr<Decompressor> decompressor_;
+  bool ink_ = false;  // CMYK or YCCK: turned into light row by row
+  bool finished_ = false;
+  std::vector<std::uint8_t> inkRows_;
+};
 
 }  // namespace image

@@ -29,7 +29,7 @@ std::int64_t FloorHalf(std::int64_t v) { return v >= 0 ? v / 2 : -((1 - v) / 2);
 // copy of the left part, then the reflected copy, then the direct copy of the
 // right part leave every column with its last write. A read outside the photo
 // writes nothing, which the ranges express by leaving those columns out.
-void MirrorHalf(const Surface& photo, Surface& result, std::int32_t picWidth, std::int32_t picHeight, Side side) {
+void MirrorRows(const Surface& photo, Surface& result, std::int32_t picWidth, Side side, int firstRow, int lastRow) {
   if (side == Side::None) return;
   const std::int64_t w = picWidth;
   const std::int64_t m = RoundToInt32(picWidth / 2.0);
@@ -43,15 +43,9 @@ void MirrorHalf(const Surface& photo, Surface& result, std::int32_t picWidth, st
   const Range directLeft = Intersect(direct, {direct.lo, rightStart - 1});
   const Range directRight = Intersect(direct, {rightStart, direct.hi});
 
-  const std::int64_t lastRow = std::min<std::int64_t>({picHeight, photo.Height() - 1, result.Height() - 1});
-  // A counter stepping past the largest 32-bit value is an overflow; the
-  // loop would have done all its (dropped) work first.
-  const bool rowCounterOverflows = picHeight == INT32_MAX;
-  const bool columnCounterOverflows = side == Side::Right && picWidth == INT32_MAX && picHeight >= 1;
-
-  for (std::int64_t y = 1; y <= lastRow && !read.Empty(); ++y) {
-    const Pixel* from = photo.Row(static_cast<int>(y));
-    Pixel* to = result.Row(static_cast<int>(y));
+  for (int y = firstRow; y <= lastRow && !read.Empty(); ++y) {
+    const Pixel* from = photo.Row(y);
+    Pixel* to = result.Row(y);
     if (!directLeft.Empty()) {
       std::copy(from + directLeft.lo, from + directLeft.hi + 1, to + directLeft.lo);
     }
@@ -66,6 +60,16 @@ void MirrorHalf(const Surface& photo, Surface& result, std::int32_t picWidth, st
       std::copy(from + directRight.lo, from + directRight.hi + 1, to + directRight.lo);
     }
   }
+}
+
+void MirrorHalf(const Surface& photo, Surface& result, std::int32_t picWidth, std::int32_t picHeight, Side side) {
+  if (side == Side::None) return;
+  const std::int64_t lastRow = std::min<std::int64_t>({picHeight, photo.Height() - 1, result.Height() - 1});
+  MirrorRows(photo, result, picWidth, side, 1, static_cast<int>(lastRow));
+  // A counter stepping past the largest 32-bit value is an overflow; the
+  // loop would have done all its (dropped) work first.
+  const bool rowCounterOverflows = picHeight == INT32_MAX;
+  const bool columnCounterOverflows = side == Side::Right && picWidth == INT32_MAX && picHeight >= 1;
   if (rowCounterOverflows || columnCounterOverflows) throw OverflowError();
 }
 

@@ -16,4 +16,9 @@ enum class Side { Left, Right, None };
 // leaves the pixel as it was. Side::None leaves `result` untouched.
 void MirrorHalf(const Surface& photo, Surface& result, std::int32_t picWidth, std::int32_t picHeight, Side side);
 
+// The same work on rows firstRow to lastRow of surfaces that hold a band of
+// rows of the pictures, row for row (the update in bands): MirrorHalf is
+// MirrorRows over rows 1 to its last row. The rows must lie on both surfaces.
+void MirrorRows(const Surface& photo, Surface& result, std::int32_t picWidth, Side side, int firstRow, int lastRow);
+
 }  // namespace image

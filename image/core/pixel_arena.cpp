@@ -18,12 +18,22 @@ constexpr std::size_t kAlignment = 64;
 
 std::size_t RoundUp(std::size_t value, std::size_t step) { return (value + step - 1) / step * step; }
 
+struct Block;
+
+// A thread's blocks: the one it carves from and its spares, all of whose
+// buffers are released. Touched only under the arena's lock.
+struct ThreadBlocks {
+  Block* current = nullptr;
+  std::vector<Block*> spares;
+};
+
 struct Block {
   char* base = nullptr;
   std::size_t size = 0;
-  std::size_t used = 0;  // buffers are carved from the front, never reused singly
-  std::size_t live = 0;  // buffers not yet released
-  bool current = false;  // some thread carves its next buffers from it
+  std::size_t used = 0;           // buffers are carved from the front, never reused singly
+  std::size_t live = 0;           // buffers not yet released
+  bool current = false;           // its thread carves its next buffers from it
+  ThreadBlocks* owner = nullptr;  // the thread it was carved for, while that thread runs
 
   std::size_t Room() const { return size - used; }
 };
@@ -34,20 +44,20 @@ struct Block {
 // another thread keeps alive does not pin them.
 class Arena {
  public:
-  void* Allocate(std::size_t bytes, Block*& current) {
+  void* Allocate(std::size_t bytes, ThreadBlocks& mine) {
     const std::size_t size = RoundUp(bytes, kAlignment);
     const std::lock_guard lock(mutex_);
+    Block* const current = mine.current;
     if (current != nullptr && current->Room() >= size) return Carve(*current, size);
-    // A block of its own, big enough; whichever of the two has more room left
-    // takes the thread's next buffers.
-    auto fresh = std::make_unique<Block>(NewBlock(RoundUp(size, kBlockBytes)));
-    void* buffer = Carve(*fresh, size);
-    Block* const made = fresh.get();
-    blocks_.push_back(std::move(fresh));
-    if (current == nullptr || made->Room() >= current->Room()) {
+    // A block of its own, big enough: the smallest spare that is, or a new
+    // one; whichever of it and the current block has more room left takes
+    // the thread's next buffers.
+    Block& made = SpareOrNew(RoundUp(size, kBlockBytes), mine);
+    void* buffer = Carve(made, size);
+    if (current == nullptr || made.Room() >= current->Room()) {
       if (current != nullptr) Retire(*current);
-      current = made;
-      made->current = true;
+      mine.current = &made;
+      made.current = true;
     }
     return buffer;
   }
@@ -60,18 +70,23 @@ class Arena {
     });
     if (it == blocks_.end() || --(*it)->live > 0) return;
     if ((*it)->current) {
-      (*it)->used = 0;  // kept for the thread's next buffers: its pages are in already
-      ASAN_POISON_MEMORY_REGION((*it)->base, (*it)->size);
+      Empty(**it);  // kept for the thread's next buffers: its pages are in already
       return;
     }
-    Free(it);
+    KeepOrFree(**it);
   }
 
-  // A thread is done with its block: it goes when its last buffer does.
-  void Leave(Block* current) noexcept {
-    if (current == nullptr) return;
+  // A thread ends: its spares go, and its other blocks when their last
+  // buffer does.
+  void Leave(ThreadBlocks& mine) noexcept {
     const std::lock_guard lock(mutex_);
-    Retire(*current);
+    for (Block* spare : mine.spares) Free(Find(*spare));
+    mine.spares.clear();
+    for (const auto& b : blocks_) {
+      if (b->owner == &mine) b->owner = nullptr;
+    }
+    if (mine.current != nullptr) Retire(*mine.current);
+    mine.current = nullptr;
   }
 
   std::size_t Reserved() {
@@ -105,11 +120,64 @@ class Arena {
     return Block{base, size, 0, 0};
   }
 
+  Block& SpareOrNew(std::size_t size, ThreadBlocks& mine) {
+    const auto fits = [size](const Block* b) { return b->size >= size; };
+    auto best = mine.spares.end();
+    for (auto it = mine.spares.begin(); it != mine.spares.end(); ++it) {
+      if (fits(*it) && (best == mine.spares.end() || (*it)->size < (*best)->size)) best = it;
+    }
+    if (best != mine.spares.end()) {
+      Block& spare = **best;
+      mine.spares.erase(best);
+      return spare;
+    }
+    // None is large enough: nor will they be for the larger photo that asks,
+    // nor likely for the next.
+    for (Block* spare : mine.spares) Free(Find(*spare));
+    mine.spares.clear();
+    auto fresh = std::make_unique<Block>(NewBlock(size));
+    fresh->owner = &mine;
+    blocks_.push_back(std::move(fresh));
+    return *blocks_.back();
+  }
+
   void Retire(Block& block) noexcept {
     block.current = false;
-    if (block.live > 0) return;
-    Free(std::find_if(blocks_.begin(), blocks_.end(),
-                      [&block](const std::unique_ptr<Block>& b) { return b.get() == &block; }));
+    if (block.live == 0) KeepOrFree(block);
+  }
+
+  static void Empty(Block& block) noexcept {
+    block.used = 0;
+    ASAN_POISON_MEMORY_REGION(block.base, block.size);
+  }
+
+  // A block with no buffers left: a spare of its thread, which gives up its
+  // smallest spare when it has too many, or back to the kernel.
+  void KeepOrFree(Block& block) noexcept {
+    ThreadBlocks* const owner = block.owner;
+    if (owner == nullptr) {
+      Free(Find(block));
+      return;
+    }
+    Empty(block);
+    // Room is made before the block joins, so that nothing here allocates
+    // once the list holds its most.
+    if (owner->spares.size() >= kSpareBlocks) {
+      const auto smallest = std::min_element(owner->spares.begin(), owner->spares.end(),
+                                             [](const Block* a, const Block* b) { return a->size < b->size; });
+      if ((*smallest)->size >= block.size) {
+        Free(Find(block));
+        return;
+      }
+      Free(Find(**smallest));
+      owner->spares.erase(smallest);
+    }
+    owner->spares.push_back(&block);
+  }
+
+  std::vector<std::unique_ptr<Block>>::iterator Find(const Block& block) {
+    return std::find_if(blocks_.begin(), blocks_.end(),
+                        [&block](const std::unique_ptr<Block>& b) { return b.get() == &block; });
   }
 
   void Free(std::vector<std::unique_ptr<Block>>::iterator it) noexcept {
@@ -138,16 +206,17 @@ Arena& TheArena() {
   return *arena;
 }
 
-// The block the calling thread carves from, handed back when the thread ends.
-struct ThreadBlock {
-  Block* block = nullptr;
-  ~ThreadBlock() { TheArena().Leave(block); }
+// The calling thread's blocks, handed back when the thread ends.
+struct ThreadRecord {
+  ThreadBlocks blocks;
+  ThreadRecord() { blocks.spares.reserve(kSpareBlocks); }
+  ~ThreadRecord() { TheArena().Leave(blocks); }
 };
-thread_local ThreadBlock tThreadBlock;
+thread_local ThreadRecord tThread;
 
 }  // namespace
 
-void* Allocate(std::size_t bytes) { return TheArena().Allocate(bytes, tThreadBlock.block); }
+void* Allocate(std::size_t bytes) { return TheArena().Allocate(bytes, tThread.blocks); }
 void Release(void* buffer) noexcept { TheArena().Release(buffer); }
 std::size_t ReservedBytes() { return TheArena().Reserved(); }
 

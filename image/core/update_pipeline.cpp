@@ -28,16 +28,27 @@ bool PhotoInMemory::DrawModifiedPhoto(Surface& modified, const UpdateSettings& s
   return BlitParallelogram(modified, points.corners, *photo_, 0, 0, size.width, size.height);
 }
 
+namespace {
+
+void MirrorAndFill(const Surface& modified, Surface& result, const UpdateSettings& settings, PictureSize size) {
+  MirrorHalf(modified, result, size.width, size.height, settings.side);
+  if (settings.fill) FillBackground(result, size.width, size.height);
+}
+
+}  // namespace
+
 bool RunUpdate(UpdateStages& stages, Surface& modified, Surface& result, const UpdateSettings& settings,
                PictureSize& size) {
   const bool drawn = stages.DrawModifiedPhoto(modified, settings, size);
   stages.ClearResult(result);
-  MirrorHalf(modified, result, size.width, size.height, settings.side);
-  if (settings.fill) {
-    FillBackground(result, size.width, size.height);
-    stages.ResultFilled();
-  }
+  MirrorAndFill(modified, result, settings, size);
+  if (settings.fill) stages.ResultFilled();
   return drawn;
+}
+
+void DrawResult(const Surface& modified, Surface& result, const UpdateSettings& settings, PictureSize size) {
+  result.Fill(kWhite);
+  MirrorAndFill(modified, result, settings, size);
 }
 
 bool RunUpdate(const Surface& photo, Surface& modified, Surface& result, const UpdateSettings& settings) {

@@ -75,4 +75,10 @@ bool RunUpdate(UpdateStages& stages, Surface& modified, Surface& result, const U
 // RunUpdate for a photo in memory.
 bool RunUpdate(const Surface& photo, Surface& modified, Surface& result, const UpdateSettings& settings);
 
+// The second half of RunUpdate on its own, for a caller that draws several
+// results from one modified picture: `result` cleared to white, the
+// `settings.side` half of `modified` mirrored into it over `size`, the fill
+// when asked.
+void DrawResult(const Surface& modified, Surface& result, const UpdateSettings& settings, PictureSize size);
+
 }  // namespace image

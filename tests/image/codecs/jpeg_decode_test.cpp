@@ -12,7 +12,9 @@
 #include "image/codecs/jpeg_decode.h"
 #include "image/codecs/jpeg_encode.h"
 #include "tests/support/channels.h"
+#include "tests/support/files.h"
 #include "tests/support/jfif_header.h"
+#include "tests/support/photos.h"
 
 // Small fixtures from data/, compiled in like the real assets.
 namespace assets::embedded {
@@ -215,5 +217,52 @@ TEST_P(JpegInfoBadInput, ThrowsCodecErrorWithAReadableMessage) {
 INSTANTIATE_TEST_SUITE_P(All, JpegInfoBadInput,
                          testing::Values(Buffer{}, Buffer{'G', 'I', 'F', '8', '9', 'a'}, Buffer{0xFF, 0xD8},
                                          FirstBytes(assets::SourcePhoto(), 100)));
+
+// The reader in bands of any height gives the pixels the whole decode gives:
+// baseline, progressive, grey and CMYK files.
+TEST(JpegReader, BandsGiveTheWholePicture) {
+  const Buffer files[] = {
+      ReadBytes(TRELVIK_CODECS_TEST_DATA "/chelsea.jpg"),
+      ReadBytes(TRELVIK_CODECS_TEST_DATA "/chelsea.progressive.jpg"),
+      Copy(assets::embedded::GreyRampJpeg()),
+      ReadBytes(image::testing::PhotoDir() / "chelsea_cmyk.jpg"),
+  };
+  for (const Buffer& file : files) {
+    const image::Surface whole = image::DecodeJpeg(file);
+    for (const int rows : {1, 7, 16, 100, whole.Height() + 5}) {
+      SCOPED_TRACE(std::to_string(whole.Width()) + " x " + std::to_string(whole.Height()) + " in bands of " +
+                   std::to_string(rows));
+      image::JpegReader reader(file, image::kDefaultMaxPixels, nullptr);
+      ASSERT_EQ(reader.Width(), whole.Width());
+      ASSERT_EQ(reader.Height(), whole.Height());
+      image::Surface band = image::Surface::ForOverwrite(whole.Width(), rows);
+      for (int top = 0; top < whole.Height();) {
+        const int got = reader.ReadRows(band);
+        ASSERT_EQ(got, std::min(rows, whole.Height() - top));
+        for (int y = 0; y < got; ++y) {
+          ASSERT_TRUE(std::equal(band.Row(y), band.Row(y) + band.Width(), whole.Row(top + y))) << "row " << top + y;
+        }
+        top += got;
+      }
+      EXPECT_EQ(reader.ReadRows(band), 0);
+    }
+  }
+}
+
+// A file cut short fails in the band that reaches the cut, not before.
+TEST(JpegReader, ACutFileFailsWhereTheDataEnds) {
+  const Buffer whole = ReadBytes(TRELVIK_CODECS_TEST_DATA "/chelsea.jpg");
+  const Buffer cut = FirstBytes(whole, whole.size() * 3 / 4);
+  image::JpegReader reader(cut, image::kDefaultMaxPixels, nullptr);
+  image::Surface band = image::Surface::ForOverwrite(reader.Width(), 16);
+  EXPECT_EQ(reader.ReadRows(band), 16);
+  try {
+    while (reader.ReadRows(band) > 0) {
+    }
+    FAIL() << "read to the end";
+  } catch (const image::CodecError& e) {
+    ExpectReadableMessage(e);
+  }
+}
 
 }  // namespace

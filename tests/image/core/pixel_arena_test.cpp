@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -72,8 +73,38 @@ TEST(PixelArena, PacksBuffersAndGivesBlocksBack) {
   EXPECT_LE(pixel_arena::ReservedBytes() - before, 6 * 2 * kMiB);
   for (const Buffer& b : buffers) EXPECT_EQ(FirstDamaged(b), -1);
   for (const Buffer& b : buffers) pixel_arena::Release(b.data);
-  // Only the block that takes the next buffers stays.
-  EXPECT_LE(pixel_arena::ReservedBytes(), before + 2 * kMiB);
+  // Only the block that takes the next buffers and the thread's spares stay.
+  EXPECT_LE(pixel_arena::ReservedBytes(), before + (1 + pixel_arena::kSpareBlocks) * 2 * kMiB);
+}
+
+TEST(PixelArena, SparesServeTheNextPhotoAndLeaveWithTheirThread) {
+  // Worker threads of a batch: the same three surfaces for photo after
+  // photo, the second photo larger than the first, the third smaller.
+  const std::size_t before = pixel_arena::ReservedBytes();
+  std::vector<void*> firstRound;
+  std::size_t reservedAfterLarger = 0;
+  bool sameBuffers = true;
+  std::thread worker([&] {
+    for (const std::size_t bytes : {5 * kMiB, 9 * kMiB, 9 * kMiB, 3 * kMiB}) {
+      std::vector<void*> round;
+      for (int i = 0; i < 3; ++i) round.push_back(pixel_arena::Allocate(bytes));
+      std::sort(round.begin(), round.end());
+      if (bytes == 9 * kMiB && !firstRound.empty()) {
+        // The larger photo's blocks came back as spares and were used again.
+        sameBuffers = round == firstRound;
+        reservedAfterLarger = pixel_arena::ReservedBytes();
+      }
+      if (bytes == 9 * kMiB) firstRound = round;
+      for (void* buffer : round) pixel_arena::Release(buffer);
+    }
+    // The smaller photo took the smallest spares that fit, and made no block.
+    EXPECT_EQ(pixel_arena::ReservedBytes(), reservedAfterLarger);
+  });
+  worker.join();
+  EXPECT_TRUE(sameBuffers);
+  EXPECT_LE(reservedAfterLarger - before, (3 * 10 + 3 * 6) * kMiB);
+  // The thread's blocks went with it.
+  EXPECT_EQ(pixel_arena::ReservedBytes(), before);
 }
 
 // The process's resident memory in KiB, as the kernel counts it.

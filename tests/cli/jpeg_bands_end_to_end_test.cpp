@@ -1,0 +1,110 @@
+// A plain JPEG batch is drawn a band of rows at a time, straight from the
+// decoder to the writers, in buffers each worker keeps from one input to the
+// next. Its outputs must be those of the whole photo drawn at once (which a
+// report asks for) and those of each input run on its own, byte for byte:
+// for photos drawn in bands, for those that must be drawn whole after all
+// (an odd height, a turn, an orientation tag), and in any order of sizes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "image/codecs/jpeg_encode.h"
+#include "tests/cli/run_cli.h"
+#include "tests/support/files.h"
+#include "tests/support/photo_metadata_builders.h"
+#include "tests/support/photos.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using image::testing::Bytes;
+
+// Largest first, then smaller ones, then a large one again, so that every
+// buffer a worker keeps is reused by an input of another size.
+const char* const kInputs[] = {"portrait.jpg", "odd.jpg", "sideways.jpg", "cmyk.jpg", "portrait-again.jpg"};
+const char* const kKinds[] = {"left", "right", "modified"};
+
+void WriteInputs(const fs::path& folder) {
+  const fs::path camera = image::testing::PhotoDir() / "vice-president-portrait.jpg";
+  fs::copy_file(camera, folder / "portrait.jpg");
+  fs::copy_file(camera, folder / "portrait-again.jpg");
+  // Inks turned into light a few rows at a time.
+  fs::copy_file(image::testing::PhotoDir() / "chelsea_cmyk.jpg", folder / "cmyk.jpg");
+  // An odd height, which the drawing squeezes: drawn whole.
+  image::testing::WriteBytes(folder / "odd.jpg", image::EncodeJpeg(image::testing::CoordinatePhoto(101, 45), 92));
+  // Stored turned, as a phone held sideways stores it: drawn whole.
+  const image::Surface chelsea = image::testing::LoadPhoto("chelsea");
+  image::testing::WriteBytes(folder / "sideways.jpg", image::testing::WithExifSegment(
+                                                          image::EncodeJpeg(image::testing::StoredAs(chelsea, 6), 90),
+                                                          image::testing::ExifWithOrientation(6, false)));
+}
+
+cli_test::CliRun RunInto(const fs::path& folder, std::vector<std::string> inputs,
+                         const std::vector<std::string>& options, const std::string& out, bool report) {
+  fs::create_directories(folder / out);
+  std::vector<std::string> args = std::move(inputs);
+  args.insert(args.end(), options.begin(), options.end());
+  args.insert(args.end(), {"--ext", "jpg", "--modified", "-j", "1", "-o", out});
+  if (report) args.insert(args.end(), {"--report", out + "/report.json"});
+  return cli_test::RunCli(args, folder);
+}
+
+struct OptionsCase {
+  const char* name;
+  std::vector<std::string> options;
+};
+
+class JpegBands : public testing::TestWithParam<OptionsCase> {};
+
+TEST_P(JpegBands, OutputsAreThoseOfTheWholeDrawingOfEachInputAlone) {
+  cli_test::ScratchFolder folder;
+  WriteInputs(folder.Path());
+  const std::vector<std::string> all(std::begin(kInputs), std::end(kInputs));
+  const std::vector<std::string>& options = GetParam().options;
+
+  const cli_test::CliRun banded = RunInto(folder.Path(), all, options, "banded", false);
+  ASSERT_EQ(banded.status, 0) << banded.err;
+  const cli_test::CliRun whole = RunInto(folder.Path(), all, options, "whole", true);
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  for (const std::string input : kInputs) {
+    const std::string own = "alone-" + input;
+    const cli_test::CliRun alone = RunInto(folder.Path(), {input}, options, own, true);
+    ASSERT_EQ(alone.status, 0) << alone.err;
+    const std::string stem = input.substr(0, input.size() - 4);
+    for (const char* kind : kKinds) {
+      const std::string name = stem + "." + kind + ".jpg";
+      SCOPED_TRACE(name);
+      const Bytes expected = image::testing::ReadBytes(folder.Path() / own / name);
+      ASSERT_FALSE(expected.empty());
+      EXPECT_TRUE(image::testing::ReadBytes(folder.Path() / "banded" / name) == expected) << "plain batch";
+      EXPECT_TRUE(image::testing::ReadBytes(folder.Path() / "whole" / name) == expected) << "batch with a report";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, JpegBands,
+                         testing::Values(OptionsCase{"AsTheyAre", {}},
+                                         OptionsCase{"ShiftedAndFilled", {"--slide", "-37", "--fill", "-q", "75"}},
+                                         // Rows that move: every photo drawn whole.
+                                         OptionsCase{"Turned", {"--rotate", "0.5"}}),
+                         [](const testing::TestParamInfo<OptionsCase>& c) { return c.param.name; });
+
+// A damaged JPEG fails in the middle of its bands as it fails drawn whole:
+// one error line, and nothing written.
+TEST(JpegBandsOfADamagedFile, FailWithOneLineAndLeaveNothing) {
+  cli_test::ScratchFolder folder;
+  for (const char* name : {"corrupt.jpg", "truncated.jpg"}) {
+    fs::copy_file(image::testing::PhotoDir() / name, folder.Path() / name);
+  }
+  const cli_test::CliRun run = RunInto(folder.Path(), {"corrupt.jpg", "truncated.jpg"}, {}, "out", false);
+  EXPECT_EQ(run.status, 1) << run.err;
+  const std::vector<std::string> errors = run.ErrorLines();
+  ASSERT_EQ(errors.size(), 2u) << run.err;
+  EXPECT_EQ(cli_test::Count(run.err, "error: corrupt.jpg: cannot decode JPEG: Corrupt JPEG data"), 1u) << run.err;
+  EXPECT_EQ(cli_test::Count(run.err, "error: truncated.jpg: cannot decode JPEG: Premature end of JPEG file"), 1u)
+      << run.err;
+  EXPECT_TRUE(fs::is_empty(folder.Path() / "out"));
+}
+
+}  // namespace
