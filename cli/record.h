@@ -59,7 +59,7 @@ struct Record {
 
   bool Failed() const { return !error.empty(); }
   // The record of the input's own face (0) or of the (k + 1)-th face (k).
-  Record& OfFace(std::size_t face) { return face == 0 ? *this : otherFaces[face - 1]; }
+  Record& OfFace(std::size_t index) { return index == 0 ? *this : otherFaces[index - 1]; }
   bool Skipped() const { return !skipped.empty(); }
 };
 
