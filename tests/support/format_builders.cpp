@@ -20,6 +20,14 @@
 #include "tests/support/files.h"
 #include "tests/support/photo_metadata_builders.h"
 
+// x265 3.5, which libheif encodes HEIC with here, keeps a few kilobytes from
+// every x265_encoder_open after the encoder is closed. The program itself
+// never encodes HEIF (nothing else loads libx265): only these test files do,
+// so the sanitizer builds leave that library's leaks out of the tests'
+// reports. Named by its module, since x265 keeps no frame pointers and the
+// fast unwinder often stops inside it.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libx265.so\n"; }
+
 namespace image::testing {
 namespace {
 
