@@ -6,9 +6,11 @@
 
 #include "cli/axis_choice.h"
 #include "cli/input_error.h"
+#include "image/codecs/decode_image.h"
 #include "image/codecs/encode_image.h"
 #include "image/codecs/jpeg_decode.h"
 #include "image/codecs/jpeg_encode.h"
+#include "image/codecs/png_codec.h"
 #include "image/core/banded_update.h"
 
 namespace cli {
@@ -45,8 +47,10 @@ std::vector<BandOutput> StartWriters(const Plan& plan, int width, int height, st
   return outputs;
 }
 
-// Every band from the decoder through the update into each writer.
-void DrawBands(image::JpegReader& reader, const image::BandedUpdate& update, const Options& options,
+// Every band from the decoder (a JpegReader or a PngRowReader) through the
+// update into each writer.
+template <typename RowReader>
+void DrawBands(RowReader& reader, const image::BandedUpdate& update, const Options& options,
                const std::atomic<bool>& stop, std::vector<BandOutput>& outputs) {
   const int width = reader.Width(), height = reader.Height();
   Bands bands(width, std::min(kBandRows, height));
@@ -54,7 +58,7 @@ void DrawBands(image::JpegReader& reader, const image::BandedUpdate& update, con
     if (stop) throw InputError("interrupted");
     rows = std::min(kBandRows, height - top);
     if (rows < bands.Rows()) bands = Bands(width, rows);
-    if (reader.ReadRows(bands.photo) != rows) throw InputError("cannot decode JPEG: fewer rows than it declares");
+    if (reader.ReadRows(bands.photo) != rows) throw InputError("cannot decode: fewer rows than the photo declares");
     update.Modified(bands.photo, bands.modified);
     for (BandOutput& output : outputs) {
       const image::Surface* band = &bands.modified;
@@ -79,20 +83,36 @@ bool BandsCanServe(const Options& options, const Plan& plan) {
                       [](const PlannedOutput& o) { return o.kind == OutputKind::Overlay; });
 }
 
-std::optional<std::vector<EncodedOutput>> RenderInBands(std::span<const std::uint8_t> jpeg, const Plan& plan,
+std::optional<std::vector<EncodedOutput>> RenderInBands(std::span<const std::uint8_t> bytes, const Plan& plan,
                                                         const Options& options, const std::atomic<bool>& stop,
                                                         Workspace& workspace, Record& record) {
   image::PhotoMetadata metadata;
-  image::JpegReader reader(jpeg, options.MaxPixels(), &metadata);
+  std::optional<image::JpegReader> jpeg;
+  std::optional<image::PngRowReader> png;
+  if (image::SniffFormat(bytes) == image::ImageFormat::Png) {
+    png.emplace(bytes, options.MaxPixels(), metadata);
+    if (!png->Banded()) return std::nullopt;
+  } else {
+    jpeg.emplace(bytes, options.MaxPixels(), &metadata);
+  }
   if (metadata.orientation != image::Orientation::Upright) return std::nullopt;
-  const int width = reader.Width(), height = reader.Height();
+  const int width = png ? png->Width() : jpeg->Width();
+  const int height = png ? png->Height() : jpeg->Height();
   const AxisChoice choice = GivenAxis(width, options);
   const std::optional<image::BandedUpdate> update =
       image::BandedUpdate::For({width, height}, static_cast<float>(choice.turn.angle), choice.turn.shift);
   if (!update) return std::nullopt;
 
   std::vector<BandOutput> outputs = StartWriters(plan, width, height, metadata.iccProfile, options, workspace);
-  DrawBands(reader, *update, options, stop, outputs);
+  if (png) {
+    DrawBands(*png, *update, options, stop, outputs);
+    // An orientation stored after the pixels is known only now: such a photo
+    // is drawn whole after all.
+    png->Finish(metadata);
+    if (metadata.orientation != image::Orientation::Upright) return std::nullopt;
+  } else {
+    DrawBands(*jpeg, *update, options, stop, outputs);
+  }
   record.angle = choice.turn.angle;
   record.shift = choice.turn.shift;
   std::vector<EncodedOutput> written;
@@ -102,6 +122,11 @@ std::optional<std::vector<EncodedOutput>> RenderInBands(std::span<const std::uin
     written.push_back(WriteAside(output.planned->path, workspace.encoded, 0));
   }
   return written;
+}
+
+bool BandsCanRead(std::span<const std::uint8_t> bytes) {
+  const image::ImageFormat format = image::SniffFormat(bytes);
+  return format == image::ImageFormat::Jpeg || format == image::ImageFormat::Png;
 }
 
 }  // namespace cli

@@ -1,5 +1,5 @@
 #pragma once
-// A plain batch's JPEG drawn a band of rows at a time, from the decoder
+// A plain batch's JPEG or PNG drawn a band of rows at a time, from the decoder
 // straight to the JPEG writers, with the outputs as the whole drawing gives
 // them: memory for a few dozen rows instead of three whole pictures (a
 // 50-megapixel photo and its pictures are 600 MB), and no pass over any of
@@ -20,14 +20,16 @@
 
 namespace cli {
 
-// Whether the options allow it for a JPEG.
+// Whether the options allow it.
 bool BandsCanServe(const Options& options, const Plan& plan);
+// Whether the file is of a format read in bands: JPEG or PNG.
+bool BandsCanRead(std::span<const std::uint8_t> bytes);
 
-// The outputs of the JPEG, encoded and written aside; the record gets the
-// angle and shift. Empty when this photo must be drawn whole after all
-// (stored turned, or a turn that moves rows). Throws InputError or
-// CodecError.
-std::optional<std::vector<EncodedOutput>> RenderInBands(std::span<const std::uint8_t> jpeg, const Plan& plan,
+// The outputs of the JPEG or PNG, encoded and written aside; the record gets
+// the angle and shift. Empty when this photo must be drawn whole after all
+// (stored turned, an interlaced PNG, or a turn that moves rows). Throws
+// InputError or CodecError.
+std::optional<std::vector<EncodedOutput>> RenderInBands(std::span<const std::uint8_t> bytes, const Plan& plan,
                                                         const Options& options, const std::atomic<bool>& stop,
                                                         Workspace& workspace, Record& record);
 

@@ -135,12 +135,12 @@ std::vector<EncodedOutput> Render(const image::DecodedImage& decoded, const std:
   return out;
 }
 
-// Every step of one input; its record says what became of it. A plain JPEG
-// batch draws the photo in bands where it can.
+// Every step of one input; its record says what became of it. A plain batch
+// to JPEG draws the photo in bands where it can.
 void Run(const Job& job, Record& record) {
   try {
     const std::span<const std::uint8_t> bytes = ReadInput(record.file, job.workspace);
-    if (job.write && BandsCanServe(job.options, job.plan) && image::SniffFormat(bytes) == image::ImageFormat::Jpeg) {
+    if (job.write && BandsCanServe(job.options, job.plan) && BandsCanRead(bytes)) {
       if (std::optional<std::vector<EncodedOutput>> outputs =
               RenderInBands(bytes, job.plan, job.options, job.stop, job.workspace, record)) {
         CommitOutputs(*outputs, job.stop, job.options.force || job.plan.replace, record);

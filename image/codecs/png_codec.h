@@ -6,6 +6,7 @@
 // pixels, also those of a palette's or a grey picture's tRNS, are laid over
 // white, the background of every surface.
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -29,6 +30,37 @@ Surface DecodePng(std::span<const std::uint8_t> data, std::uint64_t maxPixels = 
 // (eXIf, before or after the pixels; not applied). A damaged chunk is left
 // out, never an error.
 Surface DecodePng(std::span<const std::uint8_t> data, std::uint64_t maxPixels, PhotoMetadata& metadata);
+
+// A PNG decoded a band of rows at a time, top to bottom, as DecodePng
+// decodes it whole, so that a photo need never be held whole. Only a
+// picture stored without interlacing can be read so (Banded()). Throws
+// CodecError from any step; the reader is then of no further use.
+class PngRowReader {
+ public:
+  // Reads the header, checks the limit, and reads the profile and the
+  // orientation stored before the pixels. `data` must outlive the reader.
+  PngRowReader(std::span<const std::uint8_t> data, std::uint64_t maxPixels, PhotoMetadata& metadata);
+  PngRowReader(const PngRowReader&) = delete;
+  PngRowReader& operator=(const PngRowReader&) = delete;
+  ~PngRowReader();
+
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  bool Banded() const { return banded_; }
+  // The next rows into rows 0, 1, ... of `band` (as wide as the picture):
+  // as many as it holds, fewer at the end. Returns how many.
+  int ReadRows(Surface& band);
+  // After the last row: the orientation of an eXIf chunk stored after the
+  // pixels, when there is one (a damaged chunk there only loses what it held).
+  void Finish(PhotoMetadata& metadata);
+
+  class Reader;  // libpng's state, behind its error guard
+
+ private:
+  std::unique_ptr<Reader> reader_;
+  int width_ = 0, height_ = 0, row_ = 0;
+  bool banded_ = false, alpha_ = false;
+};
 
 // Eight-bit RGB without alpha, with the ICC colour profile when one is given.
 // Throws CodecError.

@@ -1,5 +1,6 @@
 #include <png.h>
 
+#include <algorithm>
 #include <bit>
 #include <csetjmp>
 #include <cstring>
@@ -136,6 +137,54 @@ bool HasAlpha(png_structp png, png_infop info) {
 }
 
 }  // namespace
+
+class PngRowReader::Reader : public PngReader {
+ public:
+  using PngReader::PngReader;
+};
+
+PngRowReader::PngRowReader(std::span<const std::uint8_t> data, std::uint64_t maxPixels, PhotoMetadata& metadata)
+    : reader_(std::make_unique<Reader>(data)) {
+  reader_->Run([](png_structp png, png_infop info) { png_read_info(png, info); });
+  png_structp const png = reader_->Png();
+  png_infop const info = reader_->Info();
+  const png_uint_32 width = png_get_image_width(png, info);
+  const png_uint_32 height = png_get_image_height(png, info);
+  CheckPixelLimit(width, height, maxPixels);
+  width_ = static_cast<int>(width);
+  height_ = static_cast<int>(height);
+  metadata.iccProfile = IccProfileOf(png, info);
+  metadata.orientation = OrientationOf(png, info);
+  alpha_ = HasAlpha(png, info);
+  banded_ = png_get_interlace_type(png, info) == PNG_INTERLACE_NONE;
+  reader_->Run([](png_structp p, png_infop i) { AskForPixelWords(p, i); });
+  if (png_get_rowbytes(png, info) != std::size_t{width} * sizeof(Pixel)) {
+    throw CodecError("cannot decode PNG: unexpected row layout");
+  }
+}
+
+PngRowReader::~PngRowReader() = default;
+
+int PngRowReader::ReadRows(Surface& band) {
+  if (!banded_) throw CodecError("cannot decode PNG: interlaced rows come in passes");
+  const int rows = std::min(band.Height(), height_ - row_);
+  Surface* const out = &band;
+  reader_->Run([out, rows](png_structp p, png_infop) {
+    for (int y = 0; y < rows; ++y) png_read_row(p, reinterpret_cast<png_bytep>(out->Row(y)), nullptr);
+  });
+  row_ += rows;
+  if (alpha_) LayOverWhite(band, AlphaForm::Straight);
+  return rows;
+}
+
+void PngRowReader::Finish(PhotoMetadata& metadata) {
+  // Read only when every row is: libpng reads the chunks after the pixels.
+  if (row_ < height_) throw CodecError("cannot decode PNG: rows left unread");
+  if (reader_->Guarded([](png_structp p, png_infop i) { png_read_end(p, i); })) {
+    const Orientation late = OrientationOf(reader_->Png(), reader_->Info());
+    if (late != Orientation::Upright) metadata.orientation = late;
+  }
+}
 
 PngInfo ReadPngInfo(std::span<const std::uint8_t> data) {
   PngReader reader(data);

@@ -640,7 +640,7 @@ void AppendPng(png_structp png, png_bytep data, std::size_t size) {
 
 }  // namespace
 
-Bytes PngFile(const Surface& picture, PngForm form, const Bytes& alpha) {
+Bytes PngFile(const Surface& picture, PngForm form, const Bytes& alpha, const PngLayout& layout) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   Bytes out;
@@ -650,7 +650,8 @@ Bytes PngFile(const Surface& picture, PngForm form, const Bytes& alpha) {
                                                       : PNG_COLOR_TYPE_PALETTE;
   const auto width = static_cast<png_uint_32>(picture.Width());
   png_set_IHDR(png, info, width, static_cast<png_uint_32>(picture.Height()), form == PngForm::Rgb16 ? 16 : 8,
-               colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+               colourType, layout.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
   std::map<Pixel, int> palette;
   std::vector<Bytes> rows(static_cast<std::size_t>(picture.Height()));
   std::vector<png_byte> paletteAlpha(256, 255);
@@ -683,7 +684,15 @@ Bytes PngFile(const Surface& picture, PngForm form, const Bytes& alpha) {
     png_set_tRNS(png, info, paletteAlpha.data(), static_cast<int>(colours.size()), nullptr);
   }
   png_write_info(png, info);
-  for (Bytes& row : rows) png_write_row(png, row.data());
+  const int passes = png_set_interlace_handling(png);
+  for (int pass = 0; pass < passes; ++pass) {
+    for (Bytes& row : rows) png_write_row(png, row.data());
+  }
+  // Set after the header is written, libpng writes it after the pixels.
+  if (!layout.exifAfterPixels.empty()) {
+    Bytes exif = layout.exifAfterPixels;
+    png_set_eXIf_1(png, info, static_cast<png_uint_32>(exif.size()), exif.data());
+  }
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
   return out;

@@ -64,9 +64,13 @@ struct TiffOptions {
 Bytes TiffFile(const Surface& picture, const TiffOptions& options = {});
 
 enum class PngForm { Rgb16, GreyAlpha, PaletteWithTransparency };
+struct PngLayout {
+  bool interlaced = false;  // Adam7: the rows come in seven passes
+  Bytes exifAfterPixels;    // an eXIf chunk (a TIFF structure) after the pixels
+};
 // Rgb16: each channel as c * 257; GreyAlpha: the picture's red channel as
 // grey with `alpha`; PaletteWithTransparency: the first 256 colours met, and
 // `alpha` per palette entry of the colour at that pixel.
-Bytes PngFile(const Surface& picture, PngForm form, const Bytes& alpha = {});
+Bytes PngFile(const Surface& picture, PngForm form, const Bytes& alpha = {}, const PngLayout& layout = {});
 
 }  // namespace image::testing

@@ -1,17 +1,21 @@
-// A plain JPEG batch is drawn a band of rows at a time, straight from the
-// decoder to the writers, in buffers each worker keeps from one input to the
-// next. Its outputs must be those of the whole photo drawn at once (which a
-// report asks for) and those of each input run on its own, byte for byte:
-// for photos drawn in bands, for those that must be drawn whole after all
-// (an odd height, a turn, an orientation tag), and in any order of sizes.
+// A plain batch to JPEG draws its JPEGs and PNGs a band of rows at a time,
+// straight from the decoder to the writers, in buffers each worker keeps
+// from one input to the next. Its outputs must be those of the whole photo
+// drawn at once (which a report asks for) and those of each input run on its
+// own, byte for byte: for photos drawn in bands, for those that must be drawn
+// whole after all (an odd height, a turn, an orientation tag, wherever the
+// file stores it, an interlaced PNG), and in any order of sizes.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "image/codecs/jpeg_encode.h"
+#include "image/codecs/png_codec.h"
+#include "image/core/crop.h"
 #include "tests/cli/run_cli.h"
 #include "tests/support/files.h"
+#include "tests/support/format_builders.h"
 #include "tests/support/photo_metadata_builders.h"
 #include "tests/support/photos.h"
 
@@ -22,7 +26,9 @@ using image::testing::Bytes;
 
 // Largest first, then smaller ones, then a large one again, so that every
 // buffer a worker keeps is reused by an input of another size.
-const char* const kInputs[] = {"portrait.jpg", "odd.jpg", "sideways.jpg", "cmyk.jpg", "portrait-again.jpg"};
+const char* const kInputs[] = {"portrait.jpg",   "odd.jpg",           "sideways.jpg",
+                               "cmyk.jpg",       "astronaut.png",     "grey-alpha.png",
+                               "interlaced.png", "sideways-late.png", "portrait-again.jpg"};
 const char* const kKinds[] = {"left", "right", "modified"};
 
 void WriteInputs(const fs::path& folder) {
@@ -35,9 +41,26 @@ void WriteInputs(const fs::path& folder) {
   image::testing::WriteBytes(folder / "odd.jpg", image::EncodeJpeg(image::testing::CoordinatePhoto(101, 45), 92));
   // Stored turned, as a phone held sideways stores it: drawn whole.
   const image::Surface chelsea = image::testing::LoadPhoto("chelsea");
-  image::testing::WriteBytes(folder / "sideways.jpg", image::testing::WithExifSegment(
-                                                          image::EncodeJpeg(image::testing::StoredAs(chelsea, 6), 90),
-                                                          image::testing::ExifWithOrientation(6, false)));
+  const image::Surface sideways = image::testing::StoredAs(chelsea, 6);
+  const Bytes turn = image::testing::ExifWithOrientation(6, false);
+  image::testing::WriteBytes(folder / "sideways.jpg",
+                             image::testing::WithExifSegment(image::EncodeJpeg(sideways, 90), turn));
+  image::testing::WriteBytes(folder / "astronaut.png", image::EncodePng(image::testing::LoadPhoto("astronaut")));
+  // Transparent pixels laid over white band by band.
+  Bytes alpha(static_cast<std::size_t>(chelsea.Width()) * chelsea.Height());
+  for (std::size_t i = 0; i < alpha.size(); ++i) alpha[i] = static_cast<std::uint8_t>(i * 7 % 256);
+  image::testing::WriteBytes(folder / "grey-alpha.png",
+                             image::testing::PngFile(chelsea, image::testing::PngForm::GreyAlpha, alpha));
+  // Rows in seven passes: drawn whole.
+  image::testing::WriteBytes(folder / "interlaced.png",
+                             image::testing::PngFile(chelsea, image::testing::PngForm::Rgb16, {},
+                                                     {.interlaced = true, .exifAfterPixels = {}}));
+  // The orientation told only after the pixels, of a picture stored with an
+  // even height: read in bands, then drawn whole once the tag is read.
+  const image::Surface evenSideways = image::testing::StoredAs(image::Crop(chelsea, {0, 0, 450, 300}), 6);
+  image::testing::WriteBytes(folder / "sideways-late.png",
+                             image::testing::PngFile(evenSideways, image::testing::PngForm::Rgb16, {},
+                                                     {.interlaced = false, .exifAfterPixels = turn}));
 }
 
 cli_test::CliRun RunInto(const fs::path& folder, std::vector<std::string> inputs,
@@ -55,9 +78,9 @@ struct OptionsCase {
   std::vector<std::string> options;
 };
 
-class JpegBands : public testing::TestWithParam<OptionsCase> {};
+class PlainBatchBands : public testing::TestWithParam<OptionsCase> {};
 
-TEST_P(JpegBands, OutputsAreThoseOfTheWholeDrawingOfEachInputAlone) {
+TEST_P(PlainBatchBands, OutputsAreThoseOfTheWholeDrawingOfEachInputAlone) {
   cli_test::ScratchFolder folder;
   WriteInputs(folder.Path());
   const std::vector<std::string> all(std::begin(kInputs), std::end(kInputs));
@@ -71,7 +94,7 @@ TEST_P(JpegBands, OutputsAreThoseOfTheWholeDrawingOfEachInputAlone) {
     const std::string own = "alone-" + input;
     const cli_test::CliRun alone = RunInto(folder.Path(), {input}, options, own, true);
     ASSERT_EQ(alone.status, 0) << alone.err;
-    const std::string stem = input.substr(0, input.size() - 4);
+    const std::string stem = fs::path(input).stem().string();
     for (const char* kind : kKinds) {
       const std::string name = stem + "." + kind + ".jpg";
       SCOPED_TRACE(name);
@@ -83,27 +106,32 @@ TEST_P(JpegBands, OutputsAreThoseOfTheWholeDrawingOfEachInputAlone) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Options, JpegBands,
+INSTANTIATE_TEST_SUITE_P(Options, PlainBatchBands,
                          testing::Values(OptionsCase{"AsTheyAre", {}},
                                          OptionsCase{"ShiftedAndFilled", {"--slide", "-37", "--fill", "-q", "75"}},
                                          // Rows that move: every photo drawn whole.
                                          OptionsCase{"Turned", {"--rotate", "0.5"}}),
                          [](const testing::TestParamInfo<OptionsCase>& c) { return c.param.name; });
 
-// A damaged JPEG fails in the middle of its bands as it fails drawn whole:
-// one error line, and nothing written.
-TEST(JpegBandsOfADamagedFile, FailWithOneLineAndLeaveNothing) {
+// A damaged JPEG or PNG fails in the middle of its bands as it fails drawn
+// whole: one error line, and nothing written.
+TEST(BandsOfADamagedFile, FailWithOneLineAndLeaveNothing) {
   cli_test::ScratchFolder folder;
   for (const char* name : {"corrupt.jpg", "truncated.jpg"}) {
     fs::copy_file(image::testing::PhotoDir() / name, folder.Path() / name);
   }
-  const cli_test::CliRun run = RunInto(folder.Path(), {"corrupt.jpg", "truncated.jpg"}, {}, "out", false);
+  Bytes png = image::EncodePng(image::testing::LoadPhoto("chelsea"));
+  png.resize(png.size() / 2);
+  image::testing::WriteBytes(folder.Path() / "cut-short.png", png);
+  const cli_test::CliRun run =
+      RunInto(folder.Path(), {"corrupt.jpg", "truncated.jpg", "cut-short.png"}, {}, "out", false);
   EXPECT_EQ(run.status, 1) << run.err;
   const std::vector<std::string> errors = run.ErrorLines();
-  ASSERT_EQ(errors.size(), 2u) << run.err;
+  ASSERT_EQ(errors.size(), 3u) << run.err;
   EXPECT_EQ(cli_test::Count(run.err, "error: corrupt.jpg: cannot decode JPEG: Corrupt JPEG data"), 1u) << run.err;
   EXPECT_EQ(cli_test::Count(run.err, "error: truncated.jpg: cannot decode JPEG: Premature end of JPEG file"), 1u)
       << run.err;
+  EXPECT_EQ(cli_test::Count(run.err, "error: cut-short.png: cannot decode PNG: file cut short"), 1u) << run.err;
   EXPECT_TRUE(fs::is_empty(folder.Path() / "out"));
 }
 
