@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <stdexcept>
 #include <tuple>
 
 #include "cli/axis_choice.h"
@@ -20,15 +21,53 @@ namespace {
 // row buffers stay in the cache while they are worked.
 constexpr int kBandRows = 32;
 
-// The rows of one band: of the photo, the modified picture and a result.
-struct Bands {
-  Bands(int width, int rows)
-      : photo(image::Surface::ForOverwrite(width, rows)),
-        modified(image::Surface::ForOverwrite(width, rows)),
-        result(image::Surface::ForOverwrite(width, rows)) {}
-  int Rows() const { return photo.Height(); }
+// Photo rows a picture band may need from the band read before it: a photo
+// of odd height is squeezed or stretched by one row over its height.
+constexpr int kCarriedRows = 4;
 
-  image::Surface photo, modified, result;
+// The photo's rows read and still needed: the band read last, behind the few
+// rows of the band before that the next picture rows still come from. Where
+// nothing is carried (rows kept as they are) the band is used as it was read.
+class PhotoRows {
+ public:
+  PhotoRows(int width, int bandRows)
+      : band_(image::Surface::ForOverwrite(width, bandRows)),
+        joined_(image::Surface::ForOverwrite(width, bandRows + kCarriedRows)) {}
+
+  const image::Surface& Rows() const { return *rows_; }
+  int First() const { return first_; }
+  int End() const { return end_; }
+
+  // Reads the next band of the photo's `height` rows, keeping those from
+  // `keepFrom` on.
+  template <typename RowReader>
+  void ReadNext(RowReader& reader, int keepFrom, int height) {
+    keepFrom = std::clamp(keepFrom, first_, end_);
+    const int carried = end_ - keepFrom;
+    if (carried > kCarriedRows) throw std::logic_error("bands: more photo rows carried than planned");
+    // Rows move up or across before the band is read over.
+    for (int y = 0; y < carried; ++y) CopyRow(*rows_, keepFrom - first_ + y, joined_, y);
+    const int rows = std::min(band_.Height(), height - end_);
+    if (rows < band_.Height()) band_ = image::Surface::ForOverwrite(band_.Width(), rows);
+    if (reader.ReadRows(band_) != rows) throw InputError("cannot decode: fewer rows than the photo declares");
+    if (carried == 0) {
+      rows_ = &band_;
+    } else {
+      for (int y = 0; y < rows; ++y) CopyRow(band_, y, joined_, carried + y);
+      rows_ = &joined_;
+    }
+    first_ = keepFrom;
+    end_ += rows;
+  }
+
+ private:
+  static void CopyRow(const image::Surface& from, int fromRow, image::Surface& to, int toRow) {
+    std::copy_n(from.Row(fromRow), from.Width(), to.Row(toRow));
+  }
+
+  image::Surface band_, joined_;
+  const image::Surface* rows_ = &band_;
+  int first_ = 0, end_ = 0;  // photo rows [first_, end_) are held
 };
 
 struct BandOutput {
@@ -47,27 +86,42 @@ std::vector<BandOutput> StartWriters(const Plan& plan, int width, int height, st
   return outputs;
 }
 
+// The picture rows from `top` on whose photo rows are all read, at most a
+// band of them.
+int ReadyRows(const image::BandedUpdate& update, const PhotoRows& photo, int top, int height, int bandRows) {
+  int rows = 0;
+  while (rows < bandRows && top + rows < height &&
+         (photo.End() == height || update.PhotoRowOf(top + rows) < photo.End())) {
+    ++rows;
+  }
+  return rows;
+}
+
 // Every band from the decoder (a JpegReader or a PngRowReader) through the
 // update into each writer.
 template <typename RowReader>
 void DrawBands(RowReader& reader, const image::BandedUpdate& update, const Options& options,
                const std::atomic<bool>& stop, std::vector<BandOutput>& outputs) {
   const int width = reader.Width(), height = reader.Height();
-  Bands bands(width, std::min(kBandRows, height));
-  for (int top = 0, rows = 0; top < height; top += rows) {
+  const int bandRows = std::min(kBandRows, height);
+  PhotoRows photo(width, bandRows);
+  image::Surface modified = image::Surface::ForOverwrite(width, bandRows);
+  image::Surface result = image::Surface::ForOverwrite(width, bandRows);
+  for (int top = 0; top < height;) {
     if (stop) throw InputError("interrupted");
-    rows = std::min(kBandRows, height - top);
-    if (rows < bands.Rows()) bands = Bands(width, rows);
-    if (reader.ReadRows(bands.photo) != rows) throw InputError("cannot decode: fewer rows than the photo declares");
-    update.Modified(bands.photo, bands.modified);
-    for (BandOutput& output : outputs) {
-      const image::Surface* band = &bands.modified;
-      if (output.planned->kind != OutputKind::Modified) {
-        const image::Side side = output.planned->kind == OutputKind::Left ? image::Side::Left : image::Side::Right;
-        update.Result(bands.modified, top, side, options.fill, bands.result);
-        band = &bands.result;
+    const int next = update.PhotoRowOf(top);
+    photo.ReadNext(reader, next < 0 ? photo.End() : next, height);
+    for (int rows = 0; (rows = ReadyRows(update, photo, top, height, bandRows)) > 0; top += rows) {
+      update.Modified(photo.Rows(), photo.First(), top, rows, modified);
+      for (BandOutput& output : outputs) {
+        const image::Surface* band = &modified;
+        if (output.planned->kind != OutputKind::Modified) {
+          const image::Side side = output.planned->kind == OutputKind::Left ? image::Side::Left : image::Side::Right;
+          update.Result(modified, top, rows, side, options.fill, result);
+          band = &result;
+        }
+        output.writer->WriteRows(band->Row(0), band->Stride(), rows);
       }
-      output.writer->WriteRows(band->Row(0), band->Stride(), rows);
     }
   }
 }

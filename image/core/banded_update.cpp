@@ -4,33 +4,53 @@
 
 namespace image {
 
-// The blit maps a picture row to the photo row floor(h (2 dy + 1 - 2 y0) /
-// (2 by)) when the parallelogram has no slant (ay = bx = 0): with y0 = 0 and
-// by = h, row dy itself. Its columns then depend on x0, ax and w alone, the
-// same for every row, so a band drawn onto the band's parallelogram gets
-// exactly the columns the whole photo would.
+// The blit maps a picture row dy to the photo row floor(h (2 dy + 1 - 2 y0) /
+// (2 by)) when the parallelogram has no slant (ay = bx = 0), and draws the
+// rows where that lies inside the photo. Its columns then depend on x0, ax
+// and w alone, the same for every row, so a band, or a single row, drawn
+// onto its own part of the parallelogram gets exactly the columns the whole
+// photo would. Without a turn the top edge rounds to row 0 and the bottom to
+// by = h, or for an odd height to h - 1 or h + 1 (the half height rounded
+// half to even).
 std::optional<BandedUpdate> BandedUpdate::For(PictureSize photo, float angleDegrees, std::int32_t shift) {
   if (photo.width <= 0 || photo.height <= 0) return std::nullopt;
   const Parallelogram corners = TurnCorners(photo, shift, 0, angleDegrees).corners;
-  const bool rowsKept = corners.upperLeft.y == 0 && corners.upperRight.y == 0 &&
-                        corners.lowerLeft.x == corners.upperLeft.x && corners.lowerLeft.y == photo.height &&
-                        corners.upperRight.x > corners.upperLeft.x;
-  if (!rowsKept) return std::nullopt;
+  const bool rowsInOrder = corners.upperLeft.y == 0 && corners.upperRight.y == 0 &&
+                           corners.lowerLeft.x == corners.upperLeft.x && corners.lowerLeft.y > 0 &&
+                           corners.upperRight.x > corners.upperLeft.x;
+  if (!rowsInOrder) return std::nullopt;
   return BandedUpdate(photo, corners);
 }
 
-void BandedUpdate::Modified(const Surface& photoBand, Surface& modifiedBand) const {
+int BandedUpdate::PhotoRowOf(int row) const {
+  const std::int64_t by = corners_.lowerLeft.y;
+  if (row < 0 || row >= by) return -1;
+  return static_cast<int>(std::int64_t{photo_.height} * (2 * std::int64_t{row} + 1) / (2 * by));
+}
+
+void BandedUpdate::Modified(const Surface& photoRows, int firstPhotoRow, int top, int rows,
+                            Surface& modifiedBand) const {
   modifiedBand.Fill(kWhite);
-  const int rows = photoBand.Height();
-  const Parallelogram band{corners_.upperLeft, corners_.upperRight, {corners_.lowerLeft.x, rows}};
-  BlitParallelogram(modifiedBand, band, photoBand, 0, 0, photo_.width, rows);
+  const int left = corners_.upperLeft.x, right = corners_.upperRight.x;
+  if (RowsKept()) {
+    BlitParallelogram(modifiedBand, {{left, 0}, {right, 0}, {left, rows}}, photoRows, 0, top - firstPhotoRow,
+                      photo_.width, rows);
+    return;
+  }
+  for (int y = 0; y < rows; ++y) {
+    const int source = PhotoRowOf(top + y);
+    if (source < 0) continue;
+    BlitParallelogram(modifiedBand, {{left, y}, {right, y}, {left, y + 1}}, photoRows, 0, source - firstPhotoRow,
+                      photo_.width, 1);
+  }
 }
 
 // MirrorHalf works on rows 1 to the last, FillBackground on every row: row 0
 // of the pictures is the first row of the first band.
-void BandedUpdate::Result(const Surface& modifiedBand, int top, Side side, bool fill, Surface& resultBand) const {
+void BandedUpdate::Result(const Surface& modifiedBand, int top, int rows, Side side, bool fill,
+                          Surface& resultBand) const {
   resultBand.Fill(kWhite);
-  const int last = resultBand.Height() - 1;
+  const int last = rows - 1;
   MirrorRows(modifiedBand, resultBand, photo_.width, side, top == 0 ? 1 : 0, last);
   if (fill) FillBackground(resultBand, photo_.width, last);
 }

@@ -1,14 +1,17 @@
 #pragma once
 // The update a band of rows at a time, for a photo too large to hold with its
 // pictures (or read and written a band at a time anyway). It applies where
-// each row of the pictures depends on the same row of the photo alone: where
-// the turn moves the photo's rows sideways as they are, which the drawing's
-// rounding makes of no angle and a shift of whole pixels. Every row comes out
-// as RunUpdate draws it, through the same blit, mirroring and fill.
+// each row of the pictures depends on one row of the photo alone: where the
+// turn moves the photo's rows sideways as they are, which the drawing's
+// rounding makes of no angle and a shift of whole pixels. Rows keep their
+// order; a photo of odd height is squeezed or stretched by a row on the way
+// (the rounding of its half height), so a picture row may come from the
+// photo row below or above its own, or from none (white). Every row comes
+// out as RunUpdate draws it, through the same blit, mirroring and fill.
 //
-// Bands are rows [top, top + n) of the photo and of the pictures, held in
-// surfaces as wide as the photo and n rows high; row i of a band is row
-// top + i of the pictures.
+// Picture bands are rows [top, top + rows) of the pictures, held in rows 0,
+// 1, ... of surfaces as wide as the photo; the photo's rows they come from
+// are held the same way, from photo row `firstPhotoRow` on.
 #include <cstdint>
 #include <optional>
 
@@ -25,14 +28,21 @@ class BandedUpdate {
   // then be drawn at once).
   static std::optional<BandedUpdate> For(PictureSize photo, float angleDegrees, std::int32_t shift);
 
-  // The modified picture's rows of the band from the photo's.
-  void Modified(const Surface& photoBand, Surface& modifiedBand) const;
-  // A result's rows from the modified picture's: `side` mirrored, then the
-  // background filled when asked.
-  void Result(const Surface& modifiedBand, int top, Side side, bool fill, Surface& resultBand) const;
+  // The photo row that picture row `row` comes from, or -1 for a white row.
+  // Never decreasing with `row`, and never more than one away from it.
+  int PhotoRowOf(int row) const;
+
+  // The modified picture's rows [top, top + rows) into rows 0.. of
+  // `modifiedBand`, from the photo's rows held in `photoRows` (every row
+  // they come from).
+  void Modified(const Surface& photoRows, int firstPhotoRow, int top, int rows, Surface& modifiedBand) const;
+  // A result's rows [top, top + rows) from the modified picture's: `side`
+  // mirrored, then the background filled when asked.
+  void Result(const Surface& modifiedBand, int top, int rows, Side side, bool fill, Surface& resultBand) const;
 
  private:
   BandedUpdate(PictureSize photo, Parallelogram corners) : photo_(photo), corners_(corners) {}
+  bool RowsKept() const { return corners_.lowerLeft.y == photo_.height; }
 
   PictureSize photo_;
   Parallelogram corners_;  // where the whole photo lands

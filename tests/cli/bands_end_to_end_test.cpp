@@ -2,9 +2,10 @@
 // straight from the decoder to the writers, in buffers each worker keeps
 // from one input to the next. Its outputs must be those of the whole photo
 // drawn at once (which a report asks for) and those of each input run on its
-// own, byte for byte: for photos drawn in bands, for those that must be drawn
-// whole after all (an odd height, a turn, an orientation tag, wherever the
-// file stores it, an interlaced PNG), and in any order of sizes.
+// own, byte for byte: for photos drawn in bands (also of an odd height, which
+// the drawing squeezes or stretches by a row), for those that must be drawn
+// whole after all (a turn, an orientation tag, wherever the file stores it,
+// an interlaced PNG), and in any order of sizes.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -26,9 +27,9 @@ using image::testing::Bytes;
 
 // Largest first, then smaller ones, then a large one again, so that every
 // buffer a worker keeps is reused by an input of another size.
-const char* const kInputs[] = {"portrait.jpg",   "odd.jpg",           "sideways.jpg",
-                               "cmyk.jpg",       "astronaut.png",     "grey-alpha.png",
-                               "interlaced.png", "sideways-late.png", "portrait-again.jpg"};
+const char* const kInputs[] = {"portrait.jpg",      "odd.jpg",           "sideways.jpg",   "cmyk.jpg",
+                               "astronaut.png",     "grey-alpha.png",    "interlaced.png", "stretched.png",
+                               "sideways-late.png", "portrait-again.jpg"};
 const char* const kKinds[] = {"left", "right", "modified"};
 
 void WriteInputs(const fs::path& folder) {
@@ -37,8 +38,10 @@ void WriteInputs(const fs::path& folder) {
   fs::copy_file(camera, folder / "portrait-again.jpg");
   // Inks turned into light a few rows at a time.
   fs::copy_file(image::testing::PhotoDir() / "chelsea_cmyk.jpg", folder / "cmyk.jpg");
-  // An odd height, which the drawing squeezes: drawn whole.
+  // Odd heights, which the drawing squeezes (45 rows into 44) or stretches
+  // (47 into 48).
   image::testing::WriteBytes(folder / "odd.jpg", image::EncodeJpeg(image::testing::CoordinatePhoto(101, 45), 92));
+  image::testing::WriteBytes(folder / "stretched.png", image::EncodePng(image::testing::CoordinatePhoto(120, 47)));
   // Stored turned, as a phone held sideways stores it: drawn whole.
   const image::Surface chelsea = image::testing::LoadPhoto("chelsea");
   const image::Surface sideways = image::testing::StoredAs(chelsea, 6);

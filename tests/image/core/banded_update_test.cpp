@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <random>
 #include <sstream>
 #include <string>
@@ -36,9 +37,24 @@ struct BandCase {
 TEST(BandedUpdate, BandsGiveTheWholeUpdateRowForRow) {
   std::mt19937 random(5763);
   const BandCase cases[] = {
-      {2, 4, 0, 1},      {2, 2, 1, 1},     {3, 8, -1, 3},       {16, 16, 0, 16},
-      {371, 468, 0, 32}, {371, 468, 7, 5}, {372, 468, -186, 7}, {372, 468, 186, 468},
-      {33, 40, 16, 9},   {34, 40, -17, 1}, {640, 64, 100, 16},  {5, 6, 2, 4},
+      {2, 4, 0, 1},
+      {2, 2, 1, 1},
+      {3, 8, -1, 3},
+      {16, 16, 0, 16},
+      {371, 468, 0, 32},
+      {371, 468, 7, 5},
+      {372, 468, -186, 7},
+      {372, 468, 186, 468},
+      {33, 40, 16, 9},
+      {34, 40, -17, 1},
+      {640, 64, 100, 16},
+      {5, 6, 2, 4},
+      // Odd heights: the drawing squeezes the photo by a row (45, 469) or
+      // stretches it by one (47, 3).
+      {101, 45, 0, 32},
+      {371, 469, 5, 7},
+      {20, 47, -3, 1},
+      {7, 3, 1, 2},
   };
   for (const BandCase& c : cases) {
     for (const bool noise : {false, true}) {
@@ -57,12 +73,23 @@ TEST(BandedUpdate, BandsGiveTheWholeUpdateRowForRow) {
           Surface bandedModified(c.width, c.height), bandedResult(c.width, c.height);
           for (int top = 0; top < c.height; top += c.bandRows) {
             const int rows = std::min(c.bandRows, c.height - top);
-            Surface modifiedBand = Surface::ForOverwrite(c.width, rows);
-            Surface resultBand = Surface::ForOverwrite(c.width, rows);
-            banded->Modified(RowsOf(photo, top, rows), modifiedBand);
-            banded->Result(modifiedBand, top, side, fill, resultBand);
-            PutRows(modifiedBand, top, bandedModified);
-            PutRows(resultBand, top, bandedResult);
+            // Only the photo rows the band comes from, and bands taller than
+            // the rows drawn, so that nothing beyond them is read or written.
+            int first = c.height, last = -1;
+            for (int y = top; y < top + rows; ++y) {
+              const int source = banded->PhotoRowOf(y);
+              if (source < 0) continue;  // white
+              ASSERT_LE(std::abs(source - y), 1) << "row " << y;
+              first = std::min(first, source);
+              last = std::max(last, source);
+            }
+            const Surface photoRows = last < 0 ? Surface(c.width, 1) : RowsOf(photo, first, last - first + 1);
+            Surface modifiedBand = Surface::ForOverwrite(c.width, rows + 1);
+            Surface resultBand = Surface::ForOverwrite(c.width, rows + 1);
+            banded->Modified(photoRows, first, top, rows, modifiedBand);
+            banded->Result(modifiedBand, top, rows, side, fill, resultBand);
+            PutRows(RowsOf(modifiedBand, 0, rows), top, bandedModified);
+            PutRows(RowsOf(resultBand, 0, rows), top, bandedResult);
           }
           ASSERT_EQ(testing::DescribeMismatch(modified, bandedModified), "") << "modified";
           ASSERT_EQ(testing::DescribeMismatch(result, bandedResult), "")
@@ -73,9 +100,7 @@ TEST(BandedUpdate, BandsGiveTheWholeUpdateRowForRow) {
   }
 }
 
-// Rows move as they are only without a turn, and then for photos of even
-// height and for odd heights where the rounding of the half height keeps
-// the last row (not 469 rows: the drawing squeezes them into 468).
+// Rows move as they are, in order, only without a turn.
 TEST(BandedUpdate, AppliesWhereRowsMoveAsTheyAre) {
   struct Case {
     int width, height;
@@ -85,7 +110,7 @@ TEST(BandedUpdate, AppliesWhereRowsMoveAsTheyAre) {
   };
   const Case cases[] = {
       {5763, 8660, 0.0f, 0, true},  {5763, 8660, 0.0f, -40, true}, {371, 468, 0.0f, 3, true},
-      {371, 469, 0.0f, 0, false},   {400, 300, 0.5f, 0, false},    {400, 300, 90.0f, 0, false},
+      {371, 469, 0.0f, 0, true},    {400, 300, 0.5f, 0, false},    {400, 300, 90.0f, 0, false},
       {400, 300, -3.7f, 12, false},
   };
   for (const Case& c : cases) {
