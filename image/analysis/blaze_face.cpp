@@ -28,10 +28,6 @@ std::vector<std::string> OutputNames() {
   return names;
 }
 
-// How long a caller waits for a busy network before it builds another:
-// about two runs of the 256-pixel network, eight of the 128-pixel one.
-constexpr std::chrono::milliseconds kPatience{30};
-
 float Sigmoid(float x) { return 1.0f / (1.0f + std::exp(-x)); }
 
 float Overlap(const BlazeDetection& a, const BlazeDetection& b) {
@@ -53,6 +49,7 @@ struct BlazeFace::Pool {
   std::condition_variable returned;
   std::vector<std::unique_ptr<cv::dnn::Net>> idle;
   int made = 0, most = 1;
+  int waiting = 0;  // callers waiting for a network to come back
 
   std::unique_ptr<cv::dnn::Net> Load() const {
     auto net = std::make_unique<cv::dnn::Net>();
@@ -68,16 +65,23 @@ struct BlazeFace::Pool {
     if (outputs != kOutputs) throw std::runtime_error(name + ": not a face detection model (unexpected outputs)");
     return net;
   }
-  // An idle network; or, when all are busy for longer than kPatience, a
-  // new one while there are fewer than `most`; else waits for one to come
-  // back. A run takes a few milliseconds and workers spend most of their
-  // time on other steps: most batches never build a second network, which
-  // would cost several runs' time.
+  // An idle network; or a new one, while there are fewer than `most`, when
+  // every network is busy and another caller is already waiting for one (a
+  // queue forms); else waits for one to come back. A run takes a few
+  // milliseconds and workers spend most of their time on other steps: a lone
+  // waiter only waits for a run to end (or for a worker that the system held
+  // up in it), and with two workers they take turns. Building a network
+  // costs several runs' time and a few megabytes, so it is built only where
+  // it is used, and a batch's memory does not hang on how its threads were
+  // scheduled.
   std::unique_ptr<cv::dnn::Net> Take() {
     {
       std::unique_lock lock(mutex);
-      if (made > 0) returned.wait_for(lock, kPatience, [&] { return !idle.empty(); });
-      returned.wait(lock, [&] { return !idle.empty() || made < most; });
+      if (idle.empty() && made > 0 && !(waiting > 0 && made < most)) {
+        ++waiting;
+        returned.wait(lock, [&] { return !idle.empty() || made == 0; });
+        --waiting;
+      }
       if (!idle.empty()) {
         std::unique_ptr<cv::dnn::Net> net = std::move(idle.back());
         idle.pop_back();
