@@ -31,10 +31,11 @@ Surface DecodePng(std::span<const std::uint8_t> data, std::uint64_t maxPixels = 
 // out, never an error.
 Surface DecodePng(std::span<const std::uint8_t> data, std::uint64_t maxPixels, PhotoMetadata& metadata);
 
-// A PNG decoded a band of rows at a time, top to bottom, as DecodePng
-// decodes it whole, so that a photo need never be held whole. Only a
-// picture stored without interlacing can be read so (Banded()). Throws
-// CodecError from any step; the reader is then of no further use.
+// A PNG decoded a band of rows at a time, top to bottom, so that a photo
+// need never be held whole (DecodePng reads it as one band). Only a picture
+// stored without interlacing can be read in several bands (Banded()); an
+// interlaced one is read whole. Throws CodecError from any step; the reader
+// is then of no further use.
 class PngRowReader {
  public:
   // Reads the header, checks the limit, and reads the profile and the

@@ -166,12 +166,20 @@ PngRowReader::PngRowReader(std::span<const std::uint8_t> data, std::uint64_t max
 PngRowReader::~PngRowReader() = default;
 
 int PngRowReader::ReadRows(Surface& band) {
-  if (!banded_) throw CodecError("cannot decode PNG: interlaced rows come in passes");
   const int rows = std::min(band.Height(), height_ - row_);
   Surface* const out = &band;
-  reader_->Run([out, rows](png_structp p, png_infop) {
-    for (int y = 0; y < rows; ++y) png_read_row(p, reinterpret_cast<png_bytep>(out->Row(y)), nullptr);
-  });
+  if (banded_) {
+    reader_->Run([out, rows](png_structp p, png_infop) {
+      for (int y = 0; y < rows; ++y) png_read_row(p, reinterpret_cast<png_bytep>(out->Row(y)), nullptr);
+    });
+  } else {
+    // Interlaced rows come in seven passes over the whole picture.
+    if (row_ != 0 || rows != height_) throw CodecError("cannot decode PNG: an interlaced picture is read whole");
+    std::vector<png_bytep> pointers(static_cast<std::size_t>(rows));
+    for (int y = 0; y < rows; ++y) pointers[static_cast<std::size_t>(y)] = reinterpret_cast<png_bytep>(out->Row(y));
+    png_bytepp const rowPointers = pointers.data();
+    reader_->Run([rowPointers](png_structp p, png_infop) { png_read_image(p, rowPointers); });
+  }
   row_ += rows;
   if (alpha_) LayOverWhite(band, AlphaForm::Straight);
   return rows;
@@ -194,31 +202,11 @@ PngInfo ReadPngInfo(std::span<const std::uint8_t> data) {
 }
 
 Surface DecodePng(std::span<const std::uint8_t> data, std::uint64_t maxPixels, PhotoMetadata& metadata) {
-  PngReader reader(data);
-  reader.Run([](png_structp png, png_infop info) { png_read_info(png, info); });
-  png_structp const png = reader.Png();
-  png_infop const info = reader.Info();
-  const png_uint_32 width = png_get_image_width(png, info);
-  const png_uint_32 height = png_get_image_height(png, info);
-  CheckPixelLimit(width, height, maxPixels);
-  metadata.iccProfile = IccProfileOf(png, info);
-  const bool alpha = HasAlpha(png, info);
-  reader.Run([](png_structp p, png_infop i) { AskForPixelWords(p, i); });
-  if (png_get_rowbytes(png, info) != std::size_t{width} * sizeof(Pixel)) {
-    throw CodecError("cannot decode PNG: unexpected row layout");
-  }
-
+  PngRowReader reader(data, maxPixels, metadata);
   // Every row is written below, or the decode fails and the surface is dropped.
-  Surface surface = Surface::ForOverwrite(static_cast<int>(width), static_cast<int>(height));
-  std::vector<png_bytep> rows(height);
-  for (png_uint_32 y = 0; y < height; ++y) rows[y] = reinterpret_cast<png_bytep>(surface.Row(static_cast<int>(y)));
-  png_bytepp const rowPointers = rows.data();
-  reader.Run([rowPointers](png_structp p, png_infop) { png_read_image(p, rowPointers); });
-  // The pixels are complete; a damaged chunk after them (where an eXIf chunk
-  // may stand) only loses what it held.
-  reader.Guarded([](png_structp p, png_infop i) { png_read_end(p, i); });
-  metadata.orientation = OrientationOf(png, info);
-  if (alpha) LayOverWhite(surface, AlphaForm::Straight);
+  Surface surface = Surface::ForOverwrite(reader.Width(), reader.Height());
+  reader.ReadRows(surface);
+  reader.Finish(metadata);
   return surface;
 }
 
