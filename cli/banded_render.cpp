@@ -4,6 +4,7 @@
 #include <memory>
 #include <stdexcept>
 #include <tuple>
+#include <type_traits>
 
 #include "cli/axis_choice.h"
 #include "cli/input_error.h"
@@ -137,35 +138,29 @@ bool BandsCanServe(const Options& options, const Plan& plan) {
                       [](const PlannedOutput& o) { return o.kind == OutputKind::Overlay; });
 }
 
-std::optional<std::vector<EncodedOutput>> RenderInBands(std::span<const std::uint8_t> bytes, const Plan& plan,
-                                                        const Options& options, const std::atomic<bool>& stop,
-                                                        Workspace& workspace, Record& record) {
-  image::PhotoMetadata metadata;
-  std::optional<image::JpegReader> jpeg;
-  std::optional<image::PngRowReader> png;
-  if (image::SniffFormat(bytes) == image::ImageFormat::Png) {
-    png.emplace(bytes, options.MaxPixels(), metadata);
-    if (!png->Banded()) return std::nullopt;
-  } else {
-    jpeg.emplace(bytes, options.MaxPixels(), &metadata);
-  }
+namespace {
+
+// The outputs of the photo the reader reads, or none when it must be drawn
+// whole after all.
+template <typename RowReader>
+std::optional<std::vector<EncodedOutput>> RenderFrom(RowReader& reader, image::PhotoMetadata& metadata,
+                                                     const Plan& plan, const Options& options,
+                                                     const std::atomic<bool>& stop, Workspace& workspace,
+                                                     Record& record) {
   if (metadata.orientation != image::Orientation::Upright) return std::nullopt;
-  const int width = png ? png->Width() : jpeg->Width();
-  const int height = png ? png->Height() : jpeg->Height();
+  const int width = reader.Width(), height = reader.Height();
   const AxisChoice choice = GivenAxis(width, options);
   const std::optional<image::BandedUpdate> update =
       image::BandedUpdate::For({width, height}, static_cast<float>(choice.turn.angle), choice.turn.shift);
   if (!update) return std::nullopt;
 
   std::vector<BandOutput> outputs = StartWriters(plan, width, height, metadata.iccProfile, options, workspace);
-  if (png) {
-    DrawBands(*png, *update, options, stop, outputs);
-    // An orientation stored after the pixels is known only now: such a photo
-    // is drawn whole after all.
-    png->Finish(metadata);
+  DrawBands(reader, *update, options, stop, outputs);
+  if constexpr (std::is_same_v<RowReader, image::PngRowReader>) {
+    // A PNG may store its orientation after the pixels, known only now: such
+    // a photo is drawn whole after all.
+    reader.Finish(metadata);
     if (metadata.orientation != image::Orientation::Upright) return std::nullopt;
-  } else {
-    DrawBands(*jpeg, *update, options, stop, outputs);
   }
   record.angle = choice.turn.angle;
   record.shift = choice.turn.shift;
@@ -176,6 +171,21 @@ std::optional<std::vector<EncodedOutput>> RenderInBands(std::span<const std::uin
     written.push_back(WriteAside(output.planned->path, workspace.encoded, 0));
   }
   return written;
+}
+
+}  // namespace
+
+std::optional<std::vector<EncodedOutput>> RenderInBands(std::span<const std::uint8_t> bytes, const Plan& plan,
+                                                        const Options& options, const std::atomic<bool>& stop,
+                                                        Workspace& workspace, Record& record) {
+  image::PhotoMetadata metadata;
+  if (image::SniffFormat(bytes) == image::ImageFormat::Png) {
+    image::PngRowReader png(bytes, options.MaxPixels(), metadata);
+    if (!png.Banded()) return std::nullopt;
+    return RenderFrom(png, metadata, plan, options, stop, workspace, record);
+  }
+  image::JpegReader jpeg(bytes, options.MaxPixels(), &metadata);
+  return RenderFrom(jpeg, metadata, plan, options, stop, workspace, record);
 }
 
 bool BandsCanRead(std::span<const std::uint8_t> bytes) {
