@@ -43,10 +43,6 @@ const SharedFinder& Faces() {
 
 bool WantsFaces(const Options& options) { return options.autoAxis || options.crop || options.overlay; }
 
-double Tenths(double value) { return std::round(value * 10) / 10; }
-
-Turn Rounded(const image::Axis& axis) { return {Tenths(static_cast<double>(axis.angle)), axis.shift}; }
-
 image::AxisHint HintOf(const Options& options) {
   image::AxisHint hint;
   if (options.rotateGiven) hint.angle = options.rotate;
@@ -56,7 +52,7 @@ image::AxisHint HintOf(const Options& options) {
   return hint;
 }
 
-Turn WholePhotoTurn(const image::Surface& photo, const Options& options) {
+image::Axis WholePhotoAxis(const image::Surface& photo, const Options& options) {
   image::AxisSearchRange range;
   range.region = image::ScoreRegion::WholeWidth;
   if (options.rotateGiven) {
@@ -69,7 +65,7 @@ Turn WholePhotoTurn(const image::Surface& photo, const Options& options) {
   }
   const std::optional<image::Axis> axis = image::FindAxis(photo, range);
   if (!axis) throw InputError("no axis found: too little of the photo to compare (is it nearly all white?)");
-  return Rounded(*axis);
+  return *axis;
 }
 
 // The faces that get outputs: none when no option needs them, else the
@@ -96,17 +92,18 @@ AxisChoice WithoutFace(const image::Surface& photo, const Options& options, Reco
   }
   if (!options.autoAxis) return {{options.rotate, options.slide}, std::nullopt, std::nullopt, {}};
   record.axisFrom = "whole photo";
-  return {WholePhotoTurn(photo, options), std::nullopt, std::nullopt, {}};
+  return {WholePhotoAxis(photo, options), std::nullopt, std::nullopt, {}};
 }
 
 AxisChoice ForFace(const image::Surface& photo, const image::Face& face, const Options& options) {
   AxisChoice choice{{options.rotate, options.slide}, face, std::nullopt, {}};
-  if (const std::optional<image::Eyes> eyes = face.EyePair()) choice.landmarkAngle = Tenths(eyes->LevellingAngle());
+  if (const std::optional<image::Eyes> eyes = face.EyePair())
+    choice.landmarkAngle = image::TenthsOfDegree(eyes->LevellingAngle());
   if (options.autoAxis) {
     // A face at the photo's edge may leave too little of its frame to
     // compare: then the whole photo decides, and the record says so.
     const std::optional<image::FaceAxis> found = image::FindFaceAxis(photo, face, HintOf(options));
-    choice.turn = found ? Rounded(found->axis) : WholePhotoTurn(photo, options);
+    choice.axis = found ? found->axis : WholePhotoAxis(photo, options);
     choice.warning = found ? found->warning : "too little of the face to compare; axis from the whole photo";
   }
   return choice;
@@ -136,8 +133,8 @@ void DescribeChoice(const AxisChoice& choice, const Record& input, Record& targe
     target.side = input.side;
     target.axisFrom = input.axisFrom;
   }
-  target.angle = choice.turn.angle;
-  target.shift = choice.turn.shift;
+  target.angle = choice.axis.angle;
+  target.shift = choice.axis.shift;
   if (choice.face) target.face = FaceRecordOf(*choice.face);
   target.landmarkAngle = choice.landmarkAngle;
   target.warning = choice.warning;

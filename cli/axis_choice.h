@@ -11,21 +11,17 @@
 
 #include "cli/options.h"
 #include "cli/record.h"
+#include "image/analysis/axis_geometry.h"
 #include "image/analysis/faces.h"
 #include "image/core/surface.h"
 
 namespace cli {
 
-// The angle as given or found (tenths), kept in double so that the report
-// shows it as it was written; the drawing takes it in single precision.
-struct Turn {
-  double angle = 0;
-  std::int32_t shift = 0;
-};
-
 // One axis to draw the outputs about, and the face it belongs to, if any.
+// The angle is as given (the report shows it as it was written) or as found,
+// in tenths.
 struct AxisChoice {
-  Turn turn;
+  image::Axis axis;
   std::optional<image::Face> face;
   std::optional<double> landmarkAngle;  // the eye line's, in tenths
   std::string warning;

@@ -1,19 +1,13 @@
 #include "cli/banded_render.h"
 
 #include <algorithm>
-#include <memory>
 #include <stdexcept>
 #include <tuple>
-#include <type_traits>
 
-#include "cli/axis_choice.h"
 #include "cli/input_error.h"
 #include "image/codecs/decode_image.h"
 #include "image/codecs/encode_image.h"
-#include "image/codecs/jpeg_decode.h"
 #include "image/codecs/jpeg_encode.h"
-#include "image/codecs/png_codec.h"
-#include "image/core/banded_update.h"
 
 namespace cli {
 namespace {
@@ -117,14 +111,38 @@ void DrawBands(RowReader& reader, const image::BandedUpdate& update, const Optio
       for (BandOutput& output : outputs) {
         const image::Surface* band = &modified;
         if (output.planned->kind != OutputKind::Modified) {
-          const image::Side side = output.planned->kind == OutputKind::Left ? image::Side::Left : image::Side::Right;
-          update.Result(modified, top, rows, side, options.fill, result);
+          update.Result(modified, top, rows, SideOf(output.planned->kind), options.fill, result);
           band = &result;
         }
         output.writer->WriteRows(band->Row(0), band->Stride(), rows);
       }
     }
   }
+}
+
+// The reader of a JPEG or PNG whose rows come as they are stored, upright;
+// none for any other.
+template <typename Reader>
+std::optional<Reader> UprightReader(std::span<const std::uint8_t> bytes, const Options& options,
+                                    image::PhotoMetadata& metadata) {
+  using image::ImageFormat;
+  const ImageFormat format = image::SniffFormat(bytes);
+  if (format == ImageFormat::Png) {
+    if (image::PngTellsOrientationAfterPixels(bytes)) return std::nullopt;
+    auto png = std::make_unique<image::PngRowReader>(bytes, options.MaxPixels(), metadata);
+    if (!png->Banded() || metadata.orientation != image::Orientation::Upright) return std::nullopt;
+    return Reader(std::move(png));
+  }
+  if (format != ImageFormat::Jpeg) return std::nullopt;
+  auto jpeg = std::make_unique<image::JpegReader>(bytes, options.MaxPixels(), &metadata);
+  if (metadata.orientation != image::Orientation::Upright) return std::nullopt;
+  return Reader(std::move(jpeg));
+}
+
+// The photo's size, whichever reader reads it.
+template <typename Reader>
+image::PictureSize SizeOf(const Reader& reader) {
+  return std::visit([](const auto& r) { return image::PictureSize{r->Width(), r->Height()}; }, reader);
 }
 
 }  // namespace
@@ -138,59 +156,33 @@ bool BandsCanServe(const Options& options, const Plan& plan) {
                       [](const PlannedOutput& o) { return o.kind == OutputKind::Overlay; });
 }
 
-namespace {
-
-// The outputs of the photo the reader reads, or none when it must be drawn
-// whole after all.
-template <typename RowReader>
-std::optional<std::vector<EncodedOutput>> RenderFrom(RowReader& reader, image::PhotoMetadata& metadata,
-                                                     const Plan& plan, const Options& options,
-                                                     const std::atomic<bool>& stop, Workspace& workspace,
-                                                     Record& record) {
-  if (metadata.orientation != image::Orientation::Upright) return std::nullopt;
-  const int width = reader.Width(), height = reader.Height();
-  const AxisChoice choice = GivenAxis(width, options);
-  const std::optional<image::BandedUpdate> update =
-      image::BandedUpdate::For({width, height}, static_cast<float>(choice.turn.angle), choice.turn.shift);
+std::optional<BandedPhoto> BandedPhoto::Open(std::span<const std::uint8_t> bytes, const Plan& plan,
+                                             const Options& options) {
+  if (!BandsCanServe(options, plan)) return std::nullopt;
+  image::PhotoMetadata metadata;
+  std::optional<Reader> reader = UprightReader<Reader>(bytes, options, metadata);
+  if (!reader) return std::nullopt;
+  const image::PictureSize size = SizeOf(*reader);
+  AxisChoice choice = GivenAxis(size.width, options);
+  const image::UpdateSettings drawing = image::DrawingSettings(choice.axis);
+  std::optional<image::BandedUpdate> update = image::BandedUpdate::For(size, drawing.angleDegrees, drawing.shift);
   if (!update) return std::nullopt;
+  return BandedPhoto(std::move(*reader), std::move(metadata), std::move(choice), std::move(*update));
+}
 
-  std::vector<BandOutput> outputs = StartWriters(plan, width, height, metadata.iccProfile, options, workspace);
-  DrawBands(reader, *update, options, stop, outputs);
-  if constexpr (std::is_same_v<RowReader, image::PngRowReader>) {
-    // A PNG may store its orientation after the pixels, known only now: such
-    // a photo is drawn whole after all.
-    reader.Finish(metadata);
-    if (metadata.orientation != image::Orientation::Upright) return std::nullopt;
-  }
-  record.angle = choice.turn.angle;
-  record.shift = choice.turn.shift;
+std::vector<EncodedOutput> BandedPhoto::Render(const InputJob& job, Record& record) {
+  const image::PictureSize size = SizeOf(reader_);
+  std::vector<BandOutput> outputs =
+      StartWriters(job.plan, size.width, size.height, metadata_.iccProfile, job.options, job.workspace);
+  std::visit([&](auto& reader) { DrawBands(*reader, update_, job.options, job.stop, outputs); }, reader_);
+  DescribeChoice(choice_, record, record);
   std::vector<EncodedOutput> written;
   for (BandOutput& output : outputs) {
-    if (stop) throw InputError("interrupted");
-    output.writer->Finish(workspace.encoded);
-    written.push_back(WriteAside(output.planned->path, workspace.encoded, 0));
+    if (job.stop) throw InputError("interrupted");
+    output.writer->Finish(job.workspace.encoded);
+    written.push_back(WriteAside(output.planned->path, job.workspace.encoded, 0));
   }
   return written;
-}
-
-}  // namespace
-
-std::optional<std::vector<EncodedOutput>> RenderInBands(std::span<const std::uint8_t> bytes, const Plan& plan,
-                                                        const Options& options, const std::atomic<bool>& stop,
-                                                        Workspace& workspace, Record& record) {
-  image::PhotoMetadata metadata;
-  if (image::SniffFormat(bytes) == image::ImageFormat::Png) {
-    image::PngRowReader png(bytes, options.MaxPixels(), metadata);
-    if (!png.Banded()) return std::nullopt;
-    return RenderFrom(png, metadata, plan, options, stop, workspace, record);
-  }
-  image::JpegReader jpeg(bytes, options.MaxPixels(), &metadata);
-  return RenderFrom(jpeg, metadata, plan, options, stop, workspace, record);
-}
-
-bool BandsCanRead(std::span<const std::uint8_t> bytes) {
-  const image::ImageFormat format = image::SniffFormat(bytes);
-  return format == image::ImageFormat::Jpeg || format == image::ImageFormat::Png;
 }
 
 }  // namespace cli

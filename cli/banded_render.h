@@ -6,31 +6,61 @@
 // them. Nothing may ask for the whole photo at once: no faces or axis search,
 // no review page, no scores for a report; and the photo's turn must keep its
 // rows as they are (see image/core/banded_update.h).
-#include <atomic>
+//
+// Whether an input is drawn so is decided once, from the options and the
+// file's header, before any pixel is read; every other input is drawn whole
+// (whole_render.h).
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
+#include <utility>
+#include <variant>
 #include <vector>
 
+#include "cli/axis_choice.h"
 #include "cli/encoded_output.h"
-#include "cli/options.h"
-#include "cli/output_plan.h"
-#include "cli/record.h"
-#include "cli/workspace.h"
+#include "cli/input_job.h"
+#include "image/codecs/jpeg_decode.h"
+#include "image/codecs/photo_metadata.h"
+#include "image/codecs/png_codec.h"
+#include "image/core/banded_update.h"
 
 namespace cli {
 
-// Whether the options allow it.
+// Whether the options let a photo be drawn in bands: the given axis, no
+// report or page, JPEG outputs only, each with a writer of its own.
 bool BandsCanServe(const Options& options, const Plan& plan);
-// Whether the file is of a format read in bands: JPEG or PNG.
-bool BandsCanRead(std::span<const std::uint8_t> bytes);
 
-// The outputs of the JPEG or PNG, encoded and written aside; the record gets
-// the angle and shift. Empty when this photo must be drawn whole after all
-// (stored turned, an interlaced PNG, or a turn that moves rows). Throws
-// InputError or CodecError.
-std::optional<std::vector<EncodedOutput>> RenderInBands(std::span<const std::uint8_t> bytes, const Plan& plan,
-                                                        const Options& options, const std::atomic<bool>& stop,
-                                                        Workspace& workspace, Record& record);
+// A photo opened to be drawn in bands, its header read.
+class BandedPhoto {
+ public:
+  // None when the input must be drawn whole: the options ask for more
+  // (BandsCanServe), the file is neither JPEG nor PNG, it is stored turned
+  // (also where a PNG tells so only after its pixels), a PNG is interlaced,
+  // or the turn moves rows. `bytes` must outlive the photo. Throws
+  // InputError (a --slide beyond half the width) or CodecError (a damaged
+  // header), as the whole drawing would.
+  static std::optional<BandedPhoto> Open(std::span<const std::uint8_t> bytes, const Plan& plan, const Options& options);
+
+  const AxisChoice& Choice() const { return choice_; }
+
+  // Every output, encoded and written aside; then the record gets the angle
+  // and shift. Throws InputError or CodecError.
+  std::vector<EncodedOutput> Render(const InputJob& job, Record& record);
+
+ private:
+  using Reader = std::variant<std::unique_ptr<image::JpegReader>, std::unique_ptr<image::PngRowReader>>;
+  BandedPhoto(Reader reader, image::PhotoMetadata metadata, AxisChoice choice, image::BandedUpdate update)
+      : reader_(std::move(reader)),
+        metadata_(std::move(metadata)),
+        choice_(std::move(choice)),
+        update_(std::move(update)) {}
+
+  Reader reader_;
+  image::PhotoMetadata metadata_;
+  AxisChoice choice_;
+  image::BandedUpdate update_;
+};
 
 }  // namespace cli

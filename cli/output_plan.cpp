@@ -51,6 +51,16 @@ std::vector<std::string> FinishedOutputs(const Plan& plan, const Options& option
 
 }  // namespace
 
+image::Side SideOf(OutputKind kind) {
+  switch (kind) {
+    case OutputKind::Left: return image::Side::Left;
+    case OutputKind::Right: return image::Side::Right;
+    case OutputKind::Modified:
+    case OutputKind::Overlay: break;
+  }
+  return image::Side::None;
+}
+
 fs::path FileIdentity(const fs::path& path) {
   std::error_code error;
   fs::path resolved = fs::weakly_canonical(fs::absolute(path, error), error);

@@ -9,10 +9,15 @@
 #include "cli/inputs.h"
 #include "cli/options.h"
 #include "cli/record.h"
+#include "image/core/mirror.h"
 
 namespace cli {
 
 enum class OutputKind { Left, Right, Modified, Overlay };
+
+// The half a result of that kind shows: none for the modified photo and the
+// overlay.
+image::Side SideOf(OutputKind kind);
 
 struct PlannedOutput {
   OutputKind kind;

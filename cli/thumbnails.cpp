@@ -33,10 +33,10 @@ Thumbnails::Thumbnails(const Options& options, const std::string& input) {
   if (options.sheet) stem_ = (ThumbnailFolder(*options.sheet) / ThumbnailStem(input)).string();
 }
 
-void Thumbnails::Photo(const image::Surface& photo, const Turn& turn, Record& record) const {
+void Thumbnails::Photo(const image::Surface& photo, const image::Axis& axis, Record& record) const {
   if (stem_.empty()) return;
   image::Surface small = image::Thumbnail(photo, kThumbnailSide);
-  image::DrawAxis(small, photo.Width(), photo.Height(), turn.angle, turn.shift,
+  image::DrawAxis(small, photo.Width(), photo.Height(), axis.angle, axis.shift,
                   static_cast<double>(small.Width()) / photo.Width(), image::RGB(255, 40, 90), 2);
   record.thumbInput = Write(small, "input");
 }

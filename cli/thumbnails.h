@@ -32,7 +32,7 @@ class Thumbnails {
 
   // The photo with its axis: the line that the drawing turns and shifts onto
   // the centre column, carried back into the photo.
-  void Photo(const image::Surface& photo, const Turn& turn, Record& record) const;
+  void Photo(const image::Surface& photo, const image::Axis& axis, Record& record) const;
   // A result as written (cut to the face with --crop); the modified photo has none.
   void Result(const image::Surface& result, OutputKind kind, Record& record) const;
   // Whether Result makes a picture of that kind.
