@@ -66,7 +66,7 @@ TRELVIK_PKGS_TEST=(
   # The end-to-end suite runs part of its cases under a window manager.
   openbox
   wmctrl
-  # README's cluster examples: the Kubernetes Job is read as YAML, and the
+  # The cluster examples (docs/cluster.md): the Kubernetes Job is read as YAML, and the
   # Slurm job array runs on a one-node Slurm that the test starts itself
   # (munged, slurmctld and slurmd with a configuration of its own). On a
   # machine with systemd, the packages' own slurmctld and slurmd services

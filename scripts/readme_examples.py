@@ -1,19 +1,22 @@
 #!/usr/bin/env python3
-"""Keeps README's example files and its code blocks equal.
+"""Keeps the documentation's example files and its code blocks equal.
 
-A code block of README.md that shows a file of the repository is announced
-by a marker line right above its opening fence:
+A code block of README.md or of a page of docs/ that shows a file of the
+repository is announced by a marker line right above its opening fence (the
+path from the repository's top, whichever page holds the block):
 
     <!-- example: packaging/cluster/trelvik-array.sbatch -->
     ```sh
     ...the file, exactly...
     ```
 
-  readme_examples.py [README]           rewrites each marked block from its file
-  readme_examples.py --check [README]   changes nothing; exit status 1 and the
-                                        differences when a block and its file differ
+  readme_examples.py [PAGE...]           rewrites each marked block from its file
+  readme_examples.py --check [PAGE...]   changes nothing; exit status 1 and the
+                                         differences when a block and its file differ
+  --expect FILE                          (repeatable) FILE must be shown by a page
 
-The files are the ones the tests run, so the README shows what was tested.
+Without PAGE: README.md and docs/*.md. The files are the ones the tests run,
+so the documentation shows what was tested.
 """
 
 import argparse
@@ -62,42 +65,63 @@ def file_lines(root, path):
     return lines
 
 
-def synced(readme):
-    """README's lines with every marked block taken from its file, and the paths."""
-    root = readme.resolve().parent
-    lines = readme.read_text(encoding="utf-8").split("\n")
-    blocks = example_blocks(lines)
-    if not blocks:
-        raise ReadmeError(f"{readme}: no example markers")
+def synced(root, page):
+    """The page's lines with every marked block taken from its file, and the paths."""
+    lines = page.read_text(encoding="utf-8").split("\n")
+    try:
+        blocks = example_blocks(lines)
+    except ReadmeError as error:
+        raise ReadmeError(f"{page}: {error}") from None
     # From the last block up, so that the earlier blocks' line numbers hold.
     for path, begin, end in reversed(blocks):
         lines[begin:end] = file_lines(root, path)
     return lines, [path for path, _, _ in blocks]
 
 
+def sync_page(root, page, check):
+    """0 when the page is up to date (or, without check, made so), 1 when it differs."""
+    new_lines, paths = synced(root, page)
+    old_lines = page.read_text(encoding="utf-8").split("\n")
+    if new_lines == old_lines:
+        if paths:
+            print(f"{page}: up to date with {', '.join(paths)}")
+        return 0, paths
+    if check:
+        name = str(page.relative_to(root)) if page.is_relative_to(root) else str(page)
+        diff = difflib.unified_diff(old_lines, new_lines, name, f"{name} from the files", lineterm="")
+        print("\n".join(diff))
+        print(f"{page} differs from its example files; run scripts/readme_examples.py", file=sys.stderr)
+        return 1, paths
+    page.write_text("\n".join(new_lines), encoding="utf-8")
+    print(f"{page}: rewrote the blocks of {', '.join(paths)}")
+    return 0, paths
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--check", action="store_true", help="change nothing, report differences")
-    default = pathlib.Path(__file__).resolve().parent.parent / "README.md"
-    parser.add_argument("readme", nargs="?", type=pathlib.Path, default=default)
+    parser.add_argument("--expect", action="append", default=[], metavar="FILE",
+                        help="a file (from the repository's top) that some page must show")
+    parser.add_argument("pages", nargs="*", type=pathlib.Path)
     args = parser.parse_args()
+    root = pathlib.Path(__file__).resolve().parent.parent
+    pages = args.pages or [root / "README.md", *sorted((root / "docs").glob("*.md"))]
+    status, shown = 0, []
     try:
-        new_lines, paths = synced(args.readme)
+        for page in pages:
+            page_status, paths = sync_page(root, page.resolve(), args.check)
+            status = max(status, page_status)
+            shown += paths
     except (ReadmeError, OSError) as error:
         print(f"readme_examples: {error}", file=sys.stderr)
         return 2
-    old_lines = args.readme.read_text(encoding="utf-8").split("\n")
-    if new_lines == old_lines:
-        print(f"{args.readme}: up to date with {', '.join(paths)}")
-        return 0
-    if args.check:
-        diff = difflib.unified_diff(old_lines, new_lines, "README.md", "README.md from the files", lineterm="")
-        print("\n".join(diff))
-        print(f"{args.readme} differs from its example files; run scripts/readme_examples.py", file=sys.stderr)
-        return 1
-    args.readme.write_text("\n".join(new_lines), encoding="utf-8")
-    print(f"{args.readme}: rewrote the blocks of {', '.join(paths)}")
-    return 0
+    if not shown:
+        print(f"readme_examples: no example markers in {', '.join(map(str, pages))}", file=sys.stderr)
+        return 2
+    for missing in (path for path in args.expect if path not in shown):
+        print(f"readme_examples: no page shows {missing}", file=sys.stderr)
+        status = 2
+    return status
 
 
 if __name__ == "__main__":

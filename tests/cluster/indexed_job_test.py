@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""README's Kubernetes Indexed Job: the fields it relies on, and its command
-run for every index with a stand-in trelvik-cli that writes down what it was
-asked for.
+"""The Kubernetes Indexed Job of docs/cluster.md: the fields it relies on, and
+its command run for every index with a stand-in trelvik-cli that writes down
+what it was asked for.
 
   indexed_job_test.py packaging/cluster/trelvik-indexed-job.yaml
 """

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""README's Slurm job array, submitted to a one-node Slurm of the test's own.
+"""The Slurm job array of docs/cluster.md, submitted to a one-node Slurm of the test's
+own.
 
   slurm_array_test.py --cli BUILD/cli/trelvik-cli --data tests/cli/data
                       --script packaging/cluster/trelvik-array.sbatch
@@ -37,7 +38,7 @@ from local_slurm import LocalSlurm, SlurmUnavailable, running  # noqa: E402
 SKIPPED = 77
 PARTS = 4
 KILLED = 2  # the index that is killed midway
-MERGE = "trelvik-cli --sheet all.html --from-reports reports/part-*.json"  # as README gives it
+MERGE = "trelvik-cli --sheet all.html --from-reports reports/part-*.json"  # as docs/cluster.md gives it
 
 
 class Checks:
@@ -94,8 +95,8 @@ class ClusterRun:
         return merged.returncode, merged.stderr
 
     def merge_after(self, folder, job):
-        """The page of the parts' reports, made by a job that waits for the array `job` (as README
-        shows); its job id."""
+        """The page of the parts' reports, made by a job that waits for the array `job` (as
+        docs/cluster.md shows); its job id."""
         options = [f"--dependency=afterany:{job}", f"--chdir={folder}", "--wrap", MERGE]
         return self.slurm.submit(None, options, self.job_env)
 
