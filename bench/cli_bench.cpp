@@ -46,7 +46,7 @@ void BM_AutoWholeInput(benchmark::State& state) {
     image::Surface modified(photo.Width(), photo.Height());
     image::Surface result(photo.Width(), photo.Height());
     for (const image::Side side : {image::Side::Left, image::Side::Right}) {
-      image::RunUpdate(photo, modified, result, {axis->angle, axis->shift, side, false});
+      image::RunUpdate(photo, modified, result, image::DrawingSettings(*axis, side));
       benchmark::DoNotOptimize(image::EncodePng(result));
     }
     benchmark::DoNotOptimize(image::MirrorDifference(photo) + image::MirrorDifference(modified));

@@ -13,7 +13,17 @@ double Degrees(double radians) { return radians * 180.0 / std::numbers::pi; }
 // the photo and needs a clockwise (positive) turn.
 double LevellingAngle(PointF from, PointF to) { return Degrees(std::atan2(-(to.y - from.y), to.x - from.x)); }
 
-AxisValues AxisUndoing(double angle, double shift) { return {-angle, -shift * std::cos(Radians(angle))}; }
+double TenthsOfDegree(double degrees) { return std::round(degrees * 10) / 10; }
+
+Axis RoundedAxis(double angle, double shift) {
+  return {TenthsOfDegree(angle), static_cast<std::int32_t>(std::lround(shift))};
+}
+
+UpdateSettings DrawingSettings(const Axis& axis, Side side, bool fill) {
+  return {static_cast<float>(axis.angle), axis.shift, side, fill};
+}
+
+double ShiftUndoing(double angle, double shift) { return -shift * std::cos(Radians(angle)); }
 
 AxisGeometry::AxisGeometry(double width, double height, double angleDegrees)
     : centre_{width / 2.0, height / 2.0},

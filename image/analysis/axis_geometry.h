@@ -16,7 +16,12 @@
 //   n . (p - c) = 1/2 - shift,  n = (cos a, -sin a),
 // a line through c + (1/2 - shift) n running along (sin a, cos a).
 // A photo symmetric about its centre column, drawn turned by a and shifted
-// by s, has its axis at angle -a and shift -s cos a (AxisUndoing).
+// by s, has its axis at angle -a and shift -s cos a (ShiftUndoing).
+#include <cstdint>
+
+#include "image/core/mirror.h"
+#include "image/core/update_pipeline.h"
+
 namespace image {
 
 struct PointF {
@@ -30,13 +35,30 @@ double Degrees(double radians);
 // to `to` level (pointing right).
 double LevellingAngle(PointF from, PointF to);
 
-// The axis (angle, shift) of a photo drawn turned by `angle` and shifted by
-// `shift` from one symmetric about its centre column.
-struct AxisValues {
+// One axis, in the drawing's values: the turn in degrees and the shift in
+// whole pixels. Axes are found, given and reported to tenths of a degree
+// (RoundedAxis); the drawing takes them in its own settings
+// (DrawingSettings).
+struct Axis {
   double angle = 0;
-  double shift = 0;
+  std::int32_t shift = 0;
+  bool operator==(const Axis&) const = default;
 };
-AxisValues AxisUndoing(double angle, double shift);
+
+// Degrees to the nearest tenth, halves away from zero: the steps in which
+// axes are searched, found and reported.
+double TenthsOfDegree(double degrees);
+// The axis of a turn and a shift that may lie between the steps: the angle
+// to tenths, the shift to whole pixels (halves away from zero).
+Axis RoundedAxis(double angle, double shift);
+// The drawing's settings for the axis: the angle in single precision, as
+// the blit takes it.
+UpdateSettings DrawingSettings(const Axis& axis, Side side = Side::None, bool fill = false);
+
+// The shift (not rounded) of the axis of a photo drawn turned by `angle` and
+// shifted by `shift` from one symmetric about its centre column; its angle
+// is -angle.
+double ShiftUndoing(double angle, double shift);
 
 // One angle over a photo of the given size (or over a reduced copy: a copy
 // f times smaller has width / f and height / f, and the same angle).

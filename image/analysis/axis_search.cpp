@@ -93,8 +93,6 @@ void ScoreGrid(const GreyPlane& plane, int width, int height, const std::vector<
   }
 }
 
-double RoundToTenth(double degrees) { return std::round(degrees * 10.0) / 10.0; }
-
 // The best few candidates that lie apart, so that the fine stage looks into
 // more than one valley.
 std::vector<Candidate> Distinct(std::vector<Candidate> all, int factor, const Better& better) {
@@ -117,7 +115,7 @@ std::vector<Candidate> CoarseStage(const GreyPlane& coarse, int width, int heigh
   std::vector<double> angles;
   const double angleStep = wide ? kWideAngleStep : 1;
   for (double a = std::ceil(limits.angleLow); a <= limits.angleHigh; a += angleStep) angles.push_back(a);
-  if (angles.empty()) angles.push_back(RoundToTenth(range.angleCentre));
+  if (angles.empty()) angles.push_back(TenthsOfDegree(range.angleCentre));
   std::vector<Candidate> found;
   ScoreGrid(coarse, width, height, angles, range.shiftCentre, shiftSpan / coarse.Factor(), limits, range.region, found);
   return found;
@@ -130,7 +128,7 @@ std::optional<Candidate> FineStage(const GreyPlane& fine, int width, int height,
                                    int coarseFactor, const Limits& limits, ScoreRegion region, const Better& better) {
   const auto around = [](double centre, double step, int steps) {
     std::vector<double> angles;
-    for (int i = -steps; i <= steps; ++i) angles.push_back(RoundToTenth(centre + i * step));
+    for (int i = -steps; i <= steps; ++i) angles.push_back(TenthsOfDegree(centre + i * step));
     return angles;
   };
   std::vector<Candidate> refined;
@@ -178,8 +176,7 @@ std::optional<Axis> FindAxis(const Surface& photo, const AxisSearchRange& range)
     ScoreGrid(full, width, height, {best->angle}, best->shift, fineFactor, limits, range.region, last);
     if (!last.empty()) best = *std::min_element(last.begin(), last.end(), better);
   }
-  return Axis{static_cast<float>(RoundToTenth(std::remainder(best->angle, 360.0))), best->shift,
-              best->score.difference};
+  return Axis{TenthsOfDegree(std::remainder(best->angle, 360.0)), best->shift};
 }
 
 }  // namespace image

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "image/analysis/axis_geometry.h"
 #include "image/analysis/symmetry_score.h"
 #include "image/core/surface.h"
 
@@ -20,12 +21,6 @@ struct AxisSearchRange {
   std::int32_t shiftCentre = 0;
   std::int32_t shiftSpan = -1;                 // pixels; negative: a sixth of the width
   ScoreRegion region = ScoreRegion::Portrait;  // where pairs are compared
-};
-
-struct Axis {
-  float angle = 0;         // degrees, in steps of 0.1
-  std::int32_t shift = 0;  // pixels
-  double difference = 0;   // the score there
 };
 
 // Coarse to fine: whole degrees and steps of a few pixels on a copy about 96

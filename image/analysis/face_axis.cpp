@@ -40,8 +40,6 @@ constexpr double kShiftSpanWithoutLandmarks = 0.12;  // of the face width
 constexpr double kWarnAngle = 5;
 constexpr double kWarnDistance = 0.25;  // of the eye distance
 
-double Tenths(double degrees) { return std::round(degrees * 10) / 10; }
-
 // Where the search looks, in the photo: angles, and points the axis passes
 // near.
 struct Window {
@@ -100,7 +98,7 @@ Frame FrameOf(const Surface& photo, const Face& face, double faceWidth, double a
 // angles) and its margin, or the user's shift near which to look.
 AxisSearchRange RangeIn(const Frame& frame, const Window& w, const Surface& photo, const AxisHint& hint) {
   AxisSearchRange range;
-  range.angleCentre = Tenths((w.angleLow + w.angleHigh) / 2 - frame.angle);
+  range.angleCentre = TenthsOfDegree((w.angleLow + w.angleHigh) / 2 - frame.angle);
   range.angleSpan = (w.angleHigh - w.angleLow) / 2;
   const int width = frame.picture.Width(), height = frame.picture.Height();
   const double scale = frame.toFrame.Scale();
@@ -128,10 +126,9 @@ AxisSearchRange RangeIn(const Frame& frame, const Window& w, const Surface& phot
 Axis CarriedBack(const Frame& frame, const Axis& found, const Surface& photo) {
   const AxisGeometry inFrame(frame.picture.Width(), frame.picture.Height(), found.angle);
   const PointF through = frame.toFrame.Inverse()(inFrame.AxisPoint(found.shift));
-  const double angle = Tenths(std::remainder(frame.angle + found.angle, 360.0));
+  const double angle = TenthsOfDegree(std::remainder(frame.angle + found.angle, 360.0));
   const AxisGeometry inPhoto(photo.Width(), photo.Height(), angle);
-  return {static_cast<float>(angle), static_cast<std::int32_t>(std::lround(inPhoto.ShiftThrough(through))),
-          found.difference};
+  return RoundedAxis(angle, inPhoto.ShiftThrough(through));
 }
 
 std::string Format(const char* pattern, double value) {

@@ -42,12 +42,12 @@ Surface Overlay(const Surface& photo, std::span<const MarkedAxis> axes) {
   const int stroke = std::max(2, std::max(photo.Width(), photo.Height()) / 400);
   constexpr COLORREF kBox = RGB(255, 200, 0), kEye = RGB(0, 230, 255), kPoint = RGB(80, 255, 80),
                      kAxis = RGB(255, 0, 80);
-  for (const MarkedAxis& axis : axes) {
-    DrawAxis(out, photo.Width(), photo.Height(), axis.angle, axis.shift, 1.0, kAxis, stroke);
-    if (!axis.face) continue;
-    DrawTurnedBox(out, *axis.face, kBox, stroke);
-    if (!axis.face->landmarks) continue;
-    const Landmarks& l = *axis.face->landmarks;
+  for (const MarkedAxis& mark : axes) {
+    DrawAxis(out, photo.Width(), photo.Height(), mark.axis.angle, mark.axis.shift, 1.0, kAxis, stroke);
+    if (!mark.face) continue;
+    DrawTurnedBox(out, *mark.face, kBox, stroke);
+    if (!mark.face->landmarks) continue;
+    const Landmarks& l = *mark.face->landmarks;
     for (const PointF& p : {l.nose, l.mouth, l.leftEar, l.rightEar}) DrawDot(out, p.x, p.y, 1.5 * stroke, kPoint);
     for (const PointF& e : {l.leftEye, l.rightEye}) DrawDot(out, e.x, e.y, 2.0 * stroke, kEye);
   }

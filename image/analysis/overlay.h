@@ -6,16 +6,16 @@
 #include <optional>
 #include <span>
 
+#include "image/analysis/axis_geometry.h"
 #include "image/analysis/faces.h"
 #include "image/core/colorref.h"
 #include "image/core/surface.h"
 
 namespace image {
 
-// One axis, in the drawing's values, and the face it was found from.
+// One axis and the face it was found from, if any.
 struct MarkedAxis {
-  double angle = 0;
-  double shift = 0;
+  Axis axis;
   std::optional<Face> face;
 };
 

@@ -31,6 +31,11 @@ Surface DecodePng(std::span<const std::uint8_t> data, std::uint64_t maxPixels = 
 // out, never an error.
 Surface DecodePng(std::span<const std::uint8_t> data, std::uint64_t maxPixels, PhotoMetadata& metadata);
 
+// Whether an eXIf chunk follows the pixels, so that the orientation is known
+// only once every row is read. Reads the chunks' lengths and names only;
+// false for a file cut short before one.
+bool PngTellsOrientationAfterPixels(std::span<const std::uint8_t> data);
+
 // A PNG decoded a band of rows at a time, top to bottom, so that a photo
 // need never be held whole (DecodePng reads it as one band). Only a picture
 // stored without interlacing can be read in several bands (Banded()); an

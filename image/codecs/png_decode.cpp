@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <string_view>
 
 #include "image/codecs/icc_profile.h"
 #include "image/codecs/over_white.h"
@@ -213,6 +214,23 @@ Surface DecodePng(std::span<const std::uint8_t> data, std::uint64_t maxPixels, P
 Surface DecodePng(std::span<const std::uint8_t> data, std::uint64_t maxPixels) {
   PhotoMetadata ignored;
   return DecodePng(data, maxPixels, ignored);
+}
+
+bool PngTellsOrientationAfterPixels(std::span<const std::uint8_t> data) {
+  // After the 8-byte signature, chunks: a 4-byte big-endian length, a
+  // 4-byte name, the data and a 4-byte check.
+  constexpr std::size_t kSignature = 8, kFrame = 12;
+  bool pixelsSeen = false;
+  for (std::size_t at = kSignature; at + kFrame <= data.size();) {
+    const std::uint32_t length = (std::uint32_t{data[at]} << 24) | (std::uint32_t{data[at + 1]} << 16) |
+                                 (std::uint32_t{data[at + 2]} << 8) | std::uint32_t{data[at + 3]};
+    const std::string_view name(reinterpret_cast<const char*>(data.data() + at + 4), 4);
+    if (name == "IDAT") pixelsSeen = true;
+    if (pixelsSeen && name == "eXIf") return true;
+    if (name == "IEND" || length > data.size() - at - kFrame) break;
+    at += kFrame + length;
+  }
+  return false;
 }
 
 }  // namespace image

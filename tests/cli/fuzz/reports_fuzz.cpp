@@ -7,15 +7,15 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/json_report.h"
-#include "cli/sheet.h"
+#include "cli/report/json_report.h"
+#include "cli/report/review_page.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   try {
     const std::vector<cli::Json> records =
         cli::ReportRecords(std::string_view(reinterpret_cast<const char*>(data), size));
     for (std::size_t i = 0; i < records.size(); ++i) {
-      cli::SheetRow(records[i], i, "/pages");
+      cli::ReviewPageRow(records[i], i, "/pages");
       try {
         cli::RecordJson(cli::RecordFromJson(records[i]));
       } catch (const nlohmann::json::exception&) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string>
 
+#include "image/analysis/affine_view.h"
 #include "tests/support/update.h"
 
 namespace image {
@@ -101,19 +102,63 @@ TEST(AxisGeometry, AFrameSeesTheSameLineAtItsOwnShift) {
 
 // A photo symmetric about its centre column, drawn turned by a and shifted
 // by s, has its axis at -a and -s cos a: the drawn centre column lies on it.
-TEST(AxisUndoing, TurnedByAAndShiftedBySGivesMinusAAndMinusSCosA) {
+TEST(ShiftUndoing, TurnedByAAndShiftedBySGivesMinusAAndMinusSCosA) {
   constexpr int kWidth = 500, kHeight = 300;
   for (const TurnCase& c : kTurns) {
     SCOPED_TRACE(Name(c));
-    const AxisValues undoing = AxisUndoing(c.angle, c.shift);
-    EXPECT_DOUBLE_EQ(undoing.angle, -c.angle);
-    EXPECT_NEAR(undoing.shift, -c.shift * std::cos(c.angle * 3.14159265358979323846 / 180), 1e-9);
+    const double shift = ShiftUndoing(c.angle, c.shift);
+    EXPECT_NEAR(shift, -c.shift * std::cos(c.angle * 3.14159265358979323846 / 180), 1e-9);
     const AxisGeometry drawing(kWidth, kHeight, c.angle);
-    const AxisGeometry found(kWidth, kHeight, undoing.angle);
+    const AxisGeometry found(kWidth, kHeight, -c.angle);
     for (const double y : {0.0, 75.5, 300.0}) {
       const PointF onMirror = drawing.Drawn(c.shift, {kWidth / 2.0 + 0.5, y});
-      EXPECT_NEAR(found.DistanceFromAxis(undoing.shift, onMirror), 0.0, 1e-9) << "row " << y;
+      EXPECT_NEAR(found.DistanceFromAxis(shift, onMirror), 0.0, 1e-9) << "row " << y;
     }
+  }
+}
+
+// The turn the face finder and the frames use is the drawing's: moved to the
+// centre, turned, moved back and shifted, a point lands where Drawn puts it.
+TEST(AxisGeometry, AffineTurningIsTheDrawingsTurn) {
+  constexpr double kWidth = 371, kHeight = 240;
+  for (const TurnCase& c : kTurns) {
+    SCOPED_TRACE(Name(c));
+    const AxisGeometry geometry(kWidth, kHeight, c.angle);
+    const PointF centre = geometry.Centre();
+    const Affine drawn =
+        Affine::Moving(centre.x + c.shift, centre.y) * Affine::Turning(c.angle) * Affine::Moving(-centre.x, -centre.y);
+    for (const PointF p : {PointF{0, 0}, {kWidth, 0}, {12.5, 200}, {kWidth / 2, kHeight / 2}, {300, 239.5}}) {
+      const PointF expected = geometry.Drawn(c.shift, p), got = drawn(p);
+      EXPECT_NEAR(got.x, expected.x, 1e-9) << p.x << "," << p.y;
+      EXPECT_NEAR(got.y, expected.y, 1e-9) << p.x << "," << p.y;
+    }
+  }
+}
+
+// Found, given and reported axes share one rounding: tenths of a degree and
+// whole pixels, halves away from zero; the drawing takes the angle in single
+// precision.
+TEST(RoundedAxis, TenthsOfADegreeAndWholePixels) {
+  struct Case {
+    double angle, shift;
+    Axis rounded;
+  };
+  const Case cases[] = {
+      {0, 0, {0, 0}},          {12.34, 2.4, {12.3, 2}},
+      {12.35, 2.5, {12.4, 3}}, {-12.35, -2.5, {-12.4, -3}},
+      {-0.04, -0.4, {0, 0}},   {179.96, 1e5 + 0.6, {180, 100001}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.angle) + " " + std::to_string(c.shift));
+    const Axis axis = RoundedAxis(c.angle, c.shift);
+    EXPECT_DOUBLE_EQ(axis.angle, c.rounded.angle);
+    EXPECT_EQ(axis.shift, c.rounded.shift);
+    EXPECT_EQ(RoundedAxis(axis.angle, axis.shift), axis) << "rounding twice changes nothing";
+    const UpdateSettings settings = DrawingSettings(axis, Side::Left, true);
+    EXPECT_EQ(settings.angleDegrees, static_cast<float>(c.rounded.angle));
+    EXPECT_EQ(settings.shift, c.rounded.shift);
+    EXPECT_EQ(settings.side, Side::Left);
+    EXPECT_TRUE(settings.fill);
   }
 }
 

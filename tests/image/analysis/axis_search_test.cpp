@@ -41,12 +41,12 @@ TEST_P(TurnedOnPurpose, FoundValuesUndoTheTurnAndShift) {
   const std::optional<image::Axis> axis = image::FindAxis(turned);
   ASSERT_TRUE(axis.has_value());
   // Turning back about the centre carries the shifted axis to s cos(a).
-  const image::AxisValues undoing = image::AxisUndoing(c.angle, c.shift);
-  EXPECT_NEAR(axis->angle, undoing.angle, 1.0);
-  EXPECT_NEAR(axis->shift, undoing.shift, 2.0);
+  const double undoingAngle = -c.angle, undoingShift = image::ShiftUndoing(c.angle, c.shift);
+  EXPECT_NEAR(axis->angle, undoingAngle, 1.0);
+  EXPECT_NEAR(axis->shift, undoingShift, 2.0);
 
   const double before = image::MirrorDifference(turned);
-  const double after = image::MirrorDifference(image::testing::Update(turned, {axis->angle, axis->shift}).modified);
+  const double after = image::MirrorDifference(image::testing::Update(turned, image::DrawingSettings(*axis)).modified);
   if (c.angle != 0 || c.shift != 0) {
     EXPECT_LT(after, before);
   }
@@ -105,9 +105,9 @@ TEST(FindAxis, FollowsTheRangePastHalfATurn) {
   range.angleSpan = 6;
   const std::optional<image::Axis> axis = image::FindAxis(turned, range);
   ASSERT_TRUE(axis.has_value());
-  const image::AxisValues undoing = image::AxisUndoing(176, 10);
-  EXPECT_NEAR(axis->angle, undoing.angle, 1.0);
-  EXPECT_NEAR(axis->shift, undoing.shift, 2.0);
+  const double undoingAngle = -176, undoingShift = image::ShiftUndoing(176, 10);
+  EXPECT_NEAR(axis->angle, undoingAngle, 1.0);
+  EXPECT_NEAR(axis->shift, undoingShift, 2.0);
 }
 
 }  // namespace

@@ -112,9 +112,9 @@ TEST(FaceAxis, CarriesTheFramesAxisBackToTheWholePhoto) {
     face.box = {static_cast<int>(onAxis.x) - 50, static_cast<int>(onAxis.y) - 40, 100, 100};
     const std::optional<image::FaceAxis> found = image::FindFaceAxis(turned, face);
     ASSERT_TRUE(found.has_value());
-    const image::AxisValues undoing = image::AxisUndoing(m.angle, m.shift);
-    EXPECT_NEAR(found->axis.angle, undoing.angle, 1.0);
-    EXPECT_NEAR(found->axis.shift, undoing.shift, 2.0);
+    const double undoingAngle = -m.angle, undoingShift = image::ShiftUndoing(m.angle, m.shift);
+    EXPECT_NEAR(found->axis.angle, undoingAngle, 1.0);
+    EXPECT_NEAR(found->axis.shift, undoingShift, 2.0);
   }
 }
 
@@ -142,9 +142,9 @@ TEST(WholePhotoAxis, RecoversTurnsAndShiftsOfSymmetricScenes) {
     range.region = image::ScoreRegion::WholeWidth;
     const std::optional<image::Axis> axis = image::FindAxis(turned, range);
     ASSERT_TRUE(axis.has_value());
-    const image::AxisValues undoing = image::AxisUndoing(c.angle, c.shift);
-    EXPECT_NEAR(axis->angle, undoing.angle, 1.0);
-    EXPECT_NEAR(axis->shift, undoing.shift, 2.0);
+    const double undoingAngle = -c.angle, undoingShift = image::ShiftUndoing(c.angle, c.shift);
+    EXPECT_NEAR(axis->angle, undoingAngle, 1.0);
+    EXPECT_NEAR(axis->shift, undoingShift, 2.0);
   }
 }
 

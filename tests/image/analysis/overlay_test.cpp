@@ -55,7 +55,7 @@ TEST(Overlay, MarksTheAxisTheFaceAsItStandsAndItsKeyPoints) {
   face.box = {150, 60, 100, 100};
   face.roll = 30;
   face.landmarks = Landmarks{{175, 95}, {225, 96}, {200, 118}, {200, 140}, {152, 110}, {248, 110}};
-  const MarkedAxis axes[] = {{-1.2, 2, face}};
+  const MarkedAxis axes[] = {{{-1.2, 2}, face}};
   const Surface out = Overlay(photo, axes);
   // The middle of the box's top edge, (200, 60) upright, lies 50 pixels up
   // from the middle (200, 110) turned by 30 degrees clockwise.
