@@ -57,7 +57,7 @@ TEST(FaceFixture, TurnsTheFaceByItsRoll) {
     EXPECT_NEAR(testing::Sighting({.roll = roll}).Roll(), roll, 1e-9);
 }
 
-struct FollowCase {
+struct ReadingsCase {
   const char* name;
   double claim, truth;
   std::optional<double> wrongStep{};
@@ -66,7 +66,7 @@ struct FollowCase {
 };
 
 // kRollHolds is 8 degrees, kMostUprightReadings 3.
-const FollowCase kFollows[] = {
+const ReadingsCase kReadings[] = {
     {"the claim right", 12, 12, {}, {12}, true},
     {"the claim just inside the hold", 19.9, 12, {}, {19.9}, true},
     {"the claim just outside it: read again", 20.1, 12, {}, {20.1, 12}, true},
@@ -78,7 +78,7 @@ const FollowCase kFollows[] = {
 };
 
 TEST(RefineRoll, ReadsAgainUntilTheRollHolds) {
-  for (const FollowCase& c : kFollows) {
+  for (const ReadingsCase& c : kReadings) {
     SCOPED_TRACE(c.name);
     StandIn net{.truth = {.roll = c.truth}, .wrongStep = c.wrongStep};
     const std::optional<Candidate> face = RefineRoll(net.Reader(), testing::Sighting({.roll = c.claim}));
