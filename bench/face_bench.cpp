@@ -80,7 +80,7 @@ void BM_FindFacesOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_FindFacesOnly)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
 
-// Every face, small ones included: the close look over tiles of the photo.
+// Every face, small ones included: the photo in tiles.
 void BM_FindAllFaces(benchmark::State& state) {
   const image::Surface photo = PortraitOf(static_cast<int>(state.range(0)));
   const image::FaceFinder finder;

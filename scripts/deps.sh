@@ -74,6 +74,9 @@ TRELVIK_PKGS_TEST=(
   python3-yaml
   slurm-wlm
   munge
+  # Turned copies and truth points for measuring the face finder on the
+  # development photos kept outside the repository (never in the tests).
+  python3-pil
 )
 
 # To build the fuzz targets with clang++ and libFuzzer (cmake -DTRELVIK_FUZZ=ON),

@@ -4,21 +4,16 @@
 #include <opencv2/dnn.hpp>
 
 #include <algorithm>
-#include <chrono>
-#include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
 
+#include "image/analysis/blaze_anchors.h"
+#include "image/analysis/blaze_blending.h"
+
 namespace image {
 namespace {
 
-// The two layers of anchors: cells per row and anchors per cell.
-struct AnchorLayer {
-  int cells, perCell;
-};
-constexpr AnchorLayer kLayers[] = {{16, 2}, {8, 6}};
-constexpr int kValuesPerAnchor = 16;  // box centre and size, then six points
 // The outputs' names: the scores of each layer, then the boxes of each.
 const std::vector<std::string> kOutputs = {"Identity", "Identity_1", "Identity_2", "Identity_3"};
 
@@ -26,18 +21,6 @@ std::vector<std::string> OutputNames() {
   std::vector<std::string> names;
   for (const std::string& n : kOutputs) names.push_back(n + ":0");
   return names;
-}
-
-float Sigmoid(float x) { return 1.0f / (1.0f + std::exp(-x)); }
-
-float Overlap(const BlazeDetection& a, const BlazeDetection& b) {
-  const float w = std::min(a.centre.x + a.size / 2, b.centre.x + b.size / 2) -
-                  std::max(a.centre.x - a.size / 2, b.centre.x - b.size / 2);
-  const float h = std::min(a.centre.y + a.size / 2, b.centre.y + b.size / 2) -
-                  std::max(a.centre.y - a.size / 2, b.centre.y - b.size / 2);
-  if (w <= 0 || h <= 0) return 0;
-  const float inner = w * h;
-  return inner / (a.size * a.size + b.size * b.size - inner);
 }
 
 }  // namespace
@@ -172,61 +155,10 @@ std::vector<BlazeDetection> BlazeFace::Detect(const cv::Mat& rgb, float minScore
   }
   CheckSizes(out);
 
-  std::vector<BlazeDetection> found;
-  for (int layer = 0; layer < 2; ++layer) {
-    const auto [cells, perCell] = kLayers[layer];
-    const float* scores = out[layer].ptr<float>();
-    const float* boxes = out[layer + 2].ptr<float>();
-    for (int i = 0; i < cells * cells * perCell; ++i) {
-      const float score = Sigmoid(scores[i]);
-      if (score < minScore) continue;
-      const int cell = i / perCell;
-      const float ax =
-          (static_cast<float>(cell % cells) + 0.5f) * static_cast<float>(side_) / static_cast<float>(cells);
-      const float ay =
-          (static_cast<float>(cell / cells) + 0.5f) * static_cast<float>(side_) / static_cast<float>(cells);
-      const float* v = boxes + static_cast<std::ptrdiff_t>(i) * kValuesPerAnchor;
-      BlazeDetection d;
-      d.score = score;
-      d.centre = {ax + v[0], ay + v[1]};
-      d.size = (v[2] + v[3]) / 2;
-      for (int k = 0; k < 6; ++k) d.points[k] = {ax + v[4 + 2 * k], ay + v[5 + 2 * k]};
-      if (d.size > 0) found.push_back(d);
-    }
-  }
-  return BlendOverlapping(std::move(found), 0.3f);
-}
-
-std::vector<BlazeDetection> BlendOverlapping(std::vector<BlazeDetection> detections, float minOverlap) {
-  std::sort(detections.begin(), detections.end(),
-            [](const BlazeDetection& a, const BlazeDetection& b) { return a.score > b.score; });
-  std::vector<BlazeDetection> blended;
-  std::vector<bool> used(detections.size(), false);
-  for (std::size_t i = 0; i < detections.size(); ++i) {
-    if (used[i]) continue;
-    const BlazeDetection& best = detections[i];
-    BlazeDetection sum{best.score, {}, 0, {}};
-    float weight = 0;
-    for (std::size_t j = i; j < detections.size(); ++j) {
-      if (used[j] || (j != i && Overlap(best, detections[j]) < minOverlap)) continue;
-      used[j] = true;
-      const BlazeDetection& d = detections[j];
-      const float w = d.score;
-      weight += w;
-      sum.centre.x += w * d.centre.x;
-      sum.centre.y += w * d.centre.y;
-      sum.size += w * d.size;
-      for (int k = 0; k < 6; ++k) {
-        sum.points[k].x += w * d.points[k].x;
-        sum.points[k].y += w * d.points[k].y;
-      }
-    }
-    sum.centre = {sum.centre.x / weight, sum.centre.y / weight};
-    sum.size /= weight;
-    for (BlazePoint& p : sum.points) p = {p.x / weight, p.y / weight};
-    blended.push_back(sum);
-  }
-  return blended;
+  const auto layer = [&](int i) {
+    return AnchorOutputs{{out[i].ptr<float>(), out[i].total()}, {out[i + 2].ptr<float>(), out[i + 2].total()}};
+  };
+  return BlendOverlapping(DecodeAnchors({layer(0), layer(1)}, side_, minScore), kBlendOverlap);
 }
 
 }  // namespace image

@@ -8,7 +8,8 @@
 // much of the picture, and 256 x 256 for faces down to a few pixels between
 // the eyes. Both give 896 anchors: 16 x 16 cells of two and 8 x 8 cells of
 // six; each anchor's box and points are offsets from its cell's middle, in
-// input pixels.
+// input pixels (blaze_anchors.h), and the anchors that see one face are
+// blended into one (blaze_blending.h).
 //
 // A network keeps scratch state while it runs, so every caller takes one of
 // a small pool, each built from the same model bytes. Building a network
@@ -71,10 +72,5 @@ class BlazeFace {
   int side_;
   std::unique_ptr<Pool> pool_;
 };
-
-// Blends detections whose boxes overlap by at least `minOverlap` (their
-// intersection over union) into the best of them, weighting every value by
-// the score; the blend keeps the best score. Best first.
-std::vector<BlazeDetection> BlendOverlapping(std::vector<BlazeDetection> detections, float minOverlap);
 
 }  // namespace image

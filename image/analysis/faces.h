@@ -5,23 +5,25 @@
 // where each is, how sure the detector is, its key points (eyes, nose tip,
 // mouth, ears), the head's roll and, roughly, its yaw. Found with
 // MediaPipe's BlazeFace networks (blaze_face.h; the model files are compiled
-// into the program), in three looks:
+// into the program), in three steps (face_search_plan.h):
 //
-//   - the whole look: the whole photo shrunk to 128 x 128 pixels, upright and
-//     turned by 90, 180 and 270 degrees (the network sees faces up to about
-//     45 degrees from upright), for faces with the eyes 6 % or more of the
-//     photo's longer side apart;
-//   - the close look, when every face is wanted or the whole look found none:
-//     the photo in tiles at a scale that brings eyes 16 pixels apart (20 for
-//     the largest face) to 8 pixels apart (at most 5 tiles along a side).
+//   - the whole photo shrunk to 128 x 128 pixels, upright and turned by 90,
+//     180 and 270 degrees (the network sees faces up to about 45 degrees
+//     from upright), for faces with the eyes 6 % or more of the photo's
+//     longer side apart;
+//   - when every face is wanted or the whole photo showed none: the photo
+//     in tiles at a scale that brings eyes 16 pixels apart (20 for the
+//     largest face) to 8 pixels apart (at most 5 tiles along a side).
 //     For every face, tiles of
 //     256 x 256 pixels for the 256-pixel network, upright and as the faces
 //     already found stand, or at all four turns when none was found; for the
 //     largest, tiles of 128 x 128 pixels, upright only, each face they show
-//     then tried at every quarter turn by the upright look;
-//   - the upright look: each face found, cut out again from the full photo
-//     turned upright about its middle, at 128 x 128 pixels; its key points
-//     are the ones given back, and a face it does not confirm is dropped.
+//     then tried at every quarter turn when read upright;
+//   - each face found read again (roll_refinement.h): cut out from the full
+//     photo turned upright about its middle, at 128 x 128 pixels; its key
+//     points are the ones given back, and a face this reading does not
+//     confirm is dropped (face_filter.h drops those no axis can be found
+//     for).
 //
 // A face seen in several tiles or turns is kept once: the best-scored.
 //
@@ -94,8 +96,8 @@ struct Face {
 };
 
 enum class FaceCount {
-  // The largest face is wanted: the close look only when the whole look
-  // finds none, for faces down to 20 pixels between the eyes on photos up to
+  // The largest face is wanted: the tiles only when the whole photo shows
+  // none, for faces down to 20 pixels between the eyes on photos up to
   // 1280 pixels on the longer side, a 64th of it beyond. Uses the 128-pixel
   // network only.
   Largest,
@@ -115,8 +117,9 @@ class FaceFinder {
   // naming the model when the 128-pixel one cannot be loaded (the 256-pixel
   // one is loaded on its first use, see Find).
   FaceFinder();
-  // Models given as the bytes of their ONNX files: the whole and upright
-  // looks' 128-pixel network and the close look's 256-pixel one.
+  // Models given as the bytes of their ONNX files: the 128-pixel network
+  // (the whole photo, the upright readings and the tiles for the largest
+  // face) and the 256-pixel one (the tiles for every face).
   FaceFinder(std::span<const std::uint8_t> model128, std::span<const std::uint8_t> model256);
   ~FaceFinder();
   FaceFinder(const FaceFinder&) = delete;
@@ -130,12 +133,12 @@ class FaceFinder {
   static const char* Name();
 
  private:
-  const BlazeFace& Far() const;
+  const BlazeFace& Network256() const;
 
-  std::unique_ptr<BlazeFace> near_;
-  std::span<const std::uint8_t> farModel_;
-  mutable std::once_flag farLoaded_;
-  mutable std::unique_ptr<BlazeFace> far_;
+  std::unique_ptr<BlazeFace> network128_;
+  std::span<const std::uint8_t> model256_;
+  mutable std::once_flag network256Loaded_;
+  mutable std::unique_ptr<BlazeFace> network256_;
 };
 
 }  // namespace image

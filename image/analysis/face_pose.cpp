@@ -1,0 +1,17 @@
+#include "image/analysis/face_pose.h"
+
+#include <cmath>
+
+#include "image/analysis/affine_view.h"
+
+namespace image {
+
+std::optional<double> Yaw(const Landmarks& l, double roll) {
+  const Affine upright = Affine::Turning(-roll);
+  const double nose = upright(l.nose).x;
+  const double toLeft = nose - upright(l.leftEar).x, toRight = upright(l.rightEar).x - nose;
+  if (toLeft <= 0 || toRight <= 0) return std::nullopt;
+  return Degrees(std::atan((toLeft - toRight) / (toLeft + toRight)));
+}
+
+}  // namespace image

@@ -1,0 +1,103 @@
+#include "image/analysis/roll_refinement.h"
+
+#include <opencv2/core.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <utility>
+
+#include "image/analysis/face_pose.h"
+#include "image/analysis/face_views.h"
+
+namespace image {
+namespace {
+
+// The cut: this many face boxes wide. Faces scored below kUprightScore in it
+// are not taken.
+constexpr double kUprightSpan = 2.0;
+constexpr float kUprightScore = 0.75f;
+
+double TurnBetween(double from, double to) { return std::remainder(to - from, 360.0); }
+
+}  // namespace
+
+std::optional<Candidate> ReadUpright(const BlazeFace& net, const Surface& photo, const Candidate& seen, bool mirror) {
+  const int side = net.InputSide();
+  const double scale = side / (kUprightSpan * seen.size);
+  Affine toView = Affine::Moving(side / 2.0, side / 2.0) * Affine::Scaling(scale) * Affine::Turning(-seen.Roll()) *
+                  Affine::Moving(-seen.centre.x, -seen.centre.y);
+  cv::Mat view = NetworkView(photo, toView, side);
+  if (mirror) {
+    cv::flip(view, view, 1);
+    toView = Affine{-1, 0, static_cast<double>(side), 0, 1, 0} * toView;
+  }
+  std::optional<Candidate> best;
+  double bestDistance = 0;
+  for (const BlazeDetection& d : net.Detect(view, kUprightScore)) {
+    Candidate c = InPhoto(d, toView);
+    if (!SameFace(c, seen)) continue;
+    if (mirror) {
+      std::swap(c.points[0], c.points[1]);
+      std::swap(c.points[4], c.points[5]);
+    }
+    const double distance = std::hypot(c.centre.x - seen.centre.x, c.centre.y - seen.centre.y);
+    if (!best || distance < bestDistance) best = c, bestDistance = distance;
+  }
+  return best;
+}
+
+Candidate MeanReading(const Candidate& a, const Candidate& b) {
+  const auto mean = [](PointF p, PointF q) { return PointF{(p.x + q.x) / 2, (p.y + q.y) / 2}; };
+  Candidate m = a;
+  m.score = std::max(a.score, b.score);
+  m.centre = mean(a.centre, b.centre);
+  m.size = (a.size + b.size) / 2;
+  for (std::size_t k = 0; k < m.points.size(); ++k) m.points[k] = mean(a.points[k], b.points[k]);
+  return m;
+}
+
+Candidate QuarterTurned(const Candidate& claim, int quarters) {
+  const Affine turn = Affine::Moving(claim.centre.x, claim.centre.y) * Affine::Turning(90.0 * quarters) *
+                      Affine::Moving(-claim.centre.x, -claim.centre.y);
+  Candidate turned = claim;
+  for (PointF& p : turned.points) p = turn(p);
+  return turned;
+}
+
+std::optional<Candidate> RefineRoll(const UprightReader& read, Candidate claim) {
+  for (int reading = 0; reading < kMostUprightReadings; ++reading) {
+    const std::optional<Candidate> close = read(claim, false);
+    if (!close) return std::nullopt;
+    if (std::abs(TurnBetween(claim.Roll(), close->Roll())) < kRollHolds) {
+      if (!Yaw(close->KeyPoints(), close->Roll())) return close;
+      const std::optional<Candidate> mirrored = read(claim, true);
+      return mirrored ? MeanReading(*close, *mirrored) : *close;
+    }
+    claim = *close;
+  }
+  return std::nullopt;
+}
+
+std::optional<Candidate> RefineFace(const UprightReader& read, const std::vector<Candidate>& claims,
+                                    bool tryQuarterTurns) {
+  std::optional<Candidate> best;
+  std::vector<double> tried;
+  const auto tryClaim = [&](const Candidate& claim) {
+    const bool seenBefore = std::any_of(tried.begin(), tried.end(),
+                                        [&](double r) { return std::abs(TurnBetween(r, claim.Roll())) < kSameRoll; });
+    if (seenBefore) return;
+    tried.push_back(claim.Roll());
+    const std::optional<Candidate> face = RefineRoll(read, claim);
+    if (face && (!best || face->score > best->score)) best = face;
+  };
+  for (const Candidate& claim : claims) {
+    if (best && best->score >= kConfidentScore) break;
+    tryClaim(claim);
+  }
+  for (int quarters = 1; quarters < 4 && tryQuarterTurns && !best; ++quarters)
+    tryClaim(QuarterTurned(claims.front(), quarters));
+  return best;
+}
+
+}  // namespace image
