@@ -1,6 +1,6 @@
 // The face finder on pictures without a face, and models that do not load.
 // The portraits turned any way and behind glasses are in face_axis_test.cpp,
-// with their axis; the composed group in tests/cli/face_end_to_end_test.cpp,
+// with their axis; the composed group in tests/cli/end_to_end/face_end_to_end_test.cpp,
 // with each face's outputs.
 #include <gtest/gtest.h>
 
