@@ -162,8 +162,11 @@ std::optional<std::vector<EncodedOutput>> RenderFrom(RowReader& reader, image::P
     reader.Finish(metadata);
     if (metadata.orientation != image::Orientation::Upright) return std::nullopt;
   }
+  if constexpr (std::is_same_v<RowReader, image::JpegReader>) metadata.note = reader.Note();
   record.angle = choice.turn.angle;
   record.shift = choice.turn.shift;
+  record.readNote = metadata.note;
+  if (!metadata.note.empty()) record.note = metadata.note;
   std::vector<EncodedOutput> written;
   for (BandOutput& output : outputs) {
     if (stop) throw InputError("interrupted");

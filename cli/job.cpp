@@ -150,6 +150,7 @@ void Run(const Job& job, Record& record) {
     // Upright, as the camera's orientation tag says.
     const image::DecodedImage decoded = image::DecodePhoto(bytes, job.options.MaxPixels());
     const std::vector<AxisChoice> choices = ChooseAxes(decoded.surface, job.options, record);
+    record.readNote = decoded.note;
     if (!decoded.note.empty()) record.note = decoded.note + (record.note.empty() ? "" : "; " + record.note);
     if (job.scores) record.scoreBefore = Score(decoded.surface);
     std::vector<EncodedOutput> outputs = Render(decoded, choices, job, record);

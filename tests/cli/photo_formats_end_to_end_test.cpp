@@ -138,6 +138,36 @@ TEST(PhotoFormats, AnAnimationsFirstFrameIsUsedWithANote) {
   EXPECT_EQ(Decoded(folder.Path() / "anim.modified.png"), first);
 }
 
+// A JPEG with stray bytes between its segments (a cut metadata segment
+// leaves them) is read whole, in bands or drawn whole: the batch succeeds,
+// the terminal tells what was skipped, the report's record keeps it and the
+// review page shows it among the row's notes.
+TEST(PhotoFormats, AJpegWithStrayBytesIsDoneWithANoteInItsRecord) {
+  cli_test::ScratchFolder folder;
+  Bytes jpeg = image::EncodeJpeg(image::testing::LoadPhoto("chelsea"), 90);
+  // After the SOI and the JFIF segment: before the first quantisation table.
+  const std::size_t afterJfif = 4 + (std::size_t{jpeg[4]} << 8 | jpeg[5]);
+  ASSERT_EQ(jpeg[afterJfif + 1], 0xDB);
+  jpeg.insert(jpeg.begin() + static_cast<std::ptrdiff_t>(afterJfif), {'<', 'b', '>'});
+  image::testing::WriteBytes(folder.Path() / "stray.jpg", jpeg);
+  const std::string note =
+      "damaged data outside the picture skipped (Corrupt JPEG data: 3 extraneous bytes before marker 0xdb)";
+
+  const cli_test::CliRun banded = cli_test::RunCli({"--ext", "jpg", "-o", "banded", "stray.jpg"}, folder.Path());
+  ASSERT_EQ(banded.status, 0) << banded.err;
+  EXPECT_EQ(cli_test::Count(banded.err, "note: stray.jpg: " + note + "\n"), 1u) << banded.err;
+
+  const cli_test::CliRun whole =
+      cli_test::RunCli({"-o", "whole", "--report", "report.json", "--sheet", "page.html", "stray.jpg"}, folder.Path());
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  EXPECT_EQ(cli_test::Count(whole.err, "note: stray.jpg: " + note + "\n"), 1u) << whole.err;
+  const std::string report = image::testing::ReadText(folder.Path() / "report.json");
+  EXPECT_NE(report.find("\"read_note\":\"" + note + "\""), std::string::npos) << report;
+  const std::string page = image::testing::ReadText(folder.Path() / "page.html");
+  EXPECT_NE(page.find("read_note</span> " + note), std::string::npos);
+  EXPECT_TRUE(fs::exists(folder.Path() / "whole" / "stray.left.png"));
+}
+
 TEST(PhotoFormats, WebpOutputIsBitExactAtQualityHundredAndCarriesTheProfile) {
   cli_test::ScratchFolder folder;
   fs::copy_file(image::testing::PhotoDir() / "vice-president-portrait.jpg", folder.Path() / "portrait.jpg");
