@@ -168,6 +168,28 @@ TEST(PhotoFormats, AJpegWithStrayBytesIsDoneWithANoteInItsRecord) {
   EXPECT_TRUE(fs::exists(folder.Path() / "whole" / "stray.left.png"));
 }
 
+// The same input and options give the same bytes on every run, also when
+// an output carries a profile made for the input (an AVIF whose colours are
+// Display P3 by code points): two runs, compared byte for byte.
+TEST(PhotoFormats, TheSameInputGivesTheSameBytesOnEveryRun) {
+  cli_test::ScratchFolder folder;
+  image::testing::HeifOptions p3;
+  p3.avif = true;
+  p3.nclxPrimaries = 12;
+  image::testing::WriteBytes(folder.Path() / "p3.avif",
+                             image::testing::HeifFile(image::testing::CoordinatePhoto(64, 48), p3));
+  for (const char* out : {"first", "second"}) {
+    const cli_test::CliRun run = cli_test::RunCli({"--modified", "-o", out, "p3.avif"}, folder.Path());
+    ASSERT_EQ(run.status, 0) << run.err;
+  }
+  for (const char* name : {"p3.left.png", "p3.right.png", "p3.modified.png"}) {
+    const Bytes first = image::testing::ReadBytes(folder.Path() / "first" / name);
+    const std::string kind = "iCCP";
+    EXPECT_NE(std::search(first.begin(), first.end(), kind.begin(), kind.end()), first.end()) << name << ": no profile";
+    EXPECT_TRUE(first == image::testing::ReadBytes(folder.Path() / "second" / name)) << name;
+  }
+}
+
 TEST(PhotoFormats, WebpOutputIsBitExactAtQualityHundredAndCarriesTheProfile) {
   cli_test::ScratchFolder folder;
   fs::copy_file(image::testing::PhotoDir() / "vice-president-portrait.jpg", folder.Path() / "portrait.jpg");
