@@ -1,7 +1,7 @@
 #pragma once
 // TIFF in through libtiff, as scanners, raw converters and scientific tools
-// write it: 1 to 16-bit integer samples (RGB, grey, palette, CMYK or
-// YCbCr), 12-bit and 32-bit floating-point grey or RGB, CIELab; in strips
+// write it: integer samples of 1, 2, 4, 8 or 16 bits (RGB, grey, palette,
+// CMYK or YCbCr), 12-bit and 32-bit floating-point grey or RGB, CIELab; in strips
 // or tiles; any compression libtiff reads. The first page is read; pages of
 // other samples are refused with a message naming them.
 #include <cstdint>

@@ -16,8 +16,9 @@ namespace image {
 namespace {
 
 [[noreturn]] void Refuse(const std::string& what) {
-  throw CodecError("cannot decode TIFF: " + what +
-                   " are not read (1 to 16-bit integer, 32-bit floating-point and CIELab samples are)");
+  throw CodecError(
+      "cannot decode TIFF: " + what +
+      " are not read (integer samples of 1, 2, 4, 8, 12 or 16 bits, 32-bit floating-point and CIELab ones are)");
 }
 
 std::string Bits(int bits) { return std::to_string(bits) + "-bit "; }
