@@ -175,7 +175,11 @@ std::vector<EncodedOutput> BandedPhoto::Render(const InputJob& job, Record& reco
   std::vector<BandOutput> outputs =
       StartWriters(job.plan, size.width, size.height, metadata_.iccProfile, job.options, job.workspace);
   std::visit([&](auto& reader) { DrawBands(*reader, update_, job.options, job.stop, outputs); }, reader_);
+  // A JPEG's notes (stray bytes between its segments) are known once its rows are read.
+  if (const auto* jpeg = std::get_if<std::unique_ptr<image::JpegReader>>(&reader_)) metadata_.note = (*jpeg)->Note();
   DescribeChoice(choice_, record, record);
+  record.readNote = metadata_.note;
+  if (!metadata_.note.empty()) record.note = metadata_.note;
   std::vector<EncodedOutput> written;
   for (BandOutput& output : outputs) {
     if (job.stop) throw InputError("interrupted");

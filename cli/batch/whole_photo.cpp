@@ -11,6 +11,7 @@ ChosenPhoto DecodeAndChoose(std::span<const std::uint8_t> bytes, const Options& 
   ChosenPhoto chosen{image::DecodePhoto(bytes, options.MaxPixels()), {}};
   chosen.choices = ChooseAxes(chosen.decoded.surface, options, record);
   const std::string& note = chosen.decoded.note;
+  record.readNote = note;
   if (!note.empty()) record.note = note + (record.note.empty() ? "" : "; " + record.note);
   if (WantsScores(options)) record.scoreBefore = RecordedScore(chosen.decoded.surface);
   return chosen;

@@ -47,6 +47,10 @@ struct Record {
   std::optional<double> landmarkAngle;
   std::string warning;
   std::string note;  // one line for the user, as "no face found"
+  // How the file was read, when the user should know (stray bytes skipped
+  // in a JPEG, the first of several pages): the decoder's note, also kept
+  // in the report, where `note` is only told on the terminal.
+  std::string readNote;
   // With --faces all, the second and further faces, each with its own angle,
   // shift, score after and outputs.
   std::vector<Record> otherFaces;

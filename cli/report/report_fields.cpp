@@ -246,6 +246,10 @@ const ReportField kFields[] = {
      .value = [](const Record& r) { return TextOrNull(r.warning); },
      .restore = [](const Json& v, Record& r) { r.warning = TextOf(v); },
      .onPage = OnPage::Own},
+    // Left out when the file was read plainly, as most are.
+    {.name = "read_note",
+     .value = [](const Record& r) { return r.readNote.empty() ? Omitted() : Json(r.readNote); },
+     .restore = [](const Json& v, Record& r) { r.readNote = TextOf(v); }},
     {.name = "other_faces", .value = OtherFaces, .restore = RestoreOtherFaces},
     // The small pictures belong to the page of the run that writes the record.
     {.name = field::kThumbnails, .value = Thumbnails, .onPage = OnPage::Own, .names = true},

@@ -1,11 +1,23 @@
 #include "image/codecs/heif_boxes.h"
 
+#include <libheif/heif.h>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
+
+// Each reading below stands in for a call libheif 1.15 (Debian 12's) lacks,
+// or guards one of its faults; the comment at each names the libheif call or
+// fix that replaces it. Built against another libheif, every guard must be
+// checked again (with heif_boxes_test.cpp and heif_decode_test.cpp's
+// damaged and forged files) before this range is widened.
+static_assert(LIBHEIF_NUMERIC_VERSION >= LIBHEIF_MAKE_VERSION(1, 15, 0) &&
+                  LIBHEIF_NUMERIC_VERSION < LIBHEIF_MAKE_VERSION(1, 16, 0),
+              "heif_boxes.cpp guards libheif 1.15: check each guard against this libheif (see the comment at each), "
+              "then widen the range");
 
 namespace image {
 namespace {
@@ -169,6 +181,10 @@ std::uint64_t SpsPixels(Bytes nal) {
 }
 
 // The largest of the pictures the SPS units in an hvcC box code.
+// Guard: libheif 1.15 decodes a coded picture of any size. Replaced once
+// libheif checks each coded picture against the image's ispe, or against
+// heif_context_set_security_limits' max_image_size_pixels (libheif 1.19),
+// before decoding it.
 std::uint64_t HvccPixels(Bytes hvcc) {
   constexpr std::size_t kArrays = 22;  // after the fixed part of the record
   constexpr int kSps = 33;
@@ -220,7 +236,9 @@ Bytes ItemData(Bytes file, Bytes meta, std::uint32_t item) {
       Bytes source = file;
       if ((*method & 15) == 1) {
         // libheif (1.15) reads such an extent from the file onwards, past
-        // the end of idat if it says so; so is it read here.
+        // the end of idat if it says so; so is it read here, to see the
+        // canvas libheif will reserve. Follows libheif's reading: a libheif
+        // that keeps to idat's end needs the same change here.
         const std::optional<Box> idat = Child(meta, "idat");
         if (!idat) return {};
         source = file.subspan(static_cast<std::size_t>(idat->content.data() - file.data()));
@@ -271,6 +289,11 @@ std::string ItemType(Bytes meta, std::uint32_t item) {
 
 // What a derived primary (a grid, an overlay, an identity that turns or crops
 // another) reserves for its canvas, as its own description says.
+// Guards: libheif 1.15 reserves a grid's or overlay's canvas at the size its
+// description gives (replaced by heif_context_set_security_limits'
+// max_image_size_pixels, libheif 1.19), and aborts on a derived image whose
+// input is no coded picture (replaced by a libheif that refuses such an
+// input with an error; the test "a tile that is no picture" shows it).
 void ReadCanvas(Bytes file, Bytes meta, std::uint32_t primary, HeifLayout& layout) {
   const std::string type = ItemType(meta, primary);
   if (type != "grid" && type != "iovl" && type != "iden") return;
@@ -290,7 +313,8 @@ void ReadCanvas(Bytes file, Bytes meta, std::uint32_t primary, HeifLayout& layou
 }
 
 // hvcC: chroma_format_idc in the low bits of byte 16; av1C: monochrome and
-// the two subsampling flags in byte 2.
+// the two subsampling flags in byte 2. Replaced by
+// heif_image_handle_get_preferred_decoding_colorspace (libheif 1.16).
 CodedChroma ChromaOf(const Box& configuration) {
   const Bytes b = configuration.content;
   if (Is(configuration, "hvcC")) {
@@ -304,6 +328,44 @@ CodedChroma ChromaOf(const Box& configuration) {
   const bool halfWidth = (b[2] & 0x08) != 0, halfHeight = (b[2] & 0x04) != 0;
   if (halfHeight && !halfWidth) return CodedChroma::Unknown;
   return halfWidth ? (halfHeight ? CodedChroma::Yuv420 : CodedChroma::Yuv422) : CodedChroma::Yuv444;
+}
+
+std::int32_t Signed(Bytes bytes, std::size_t at) { return static_cast<std::int32_t>(Big(bytes, at, 4)); }
+
+// Replaced by heif_item_get_transformation_properties and the
+// heif_item_get_property_transform_* calls of heif_properties.h (libheif
+// 1.18), which also tell the order.
+// irot: the angle in anticlockwise quarter turns in the low two bits; imir:
+// the axis in the low bit; clap: four fractions of 32-bit numerators and
+// denominators (the offsets signed). Nothing for another property or a
+// short one.
+std::optional<HeifTransform> TransformOf(const Box& property) {
+  const Bytes b = property.content;
+  HeifTransform t;
+  if (Is(property, "irot") && !b.empty()) {
+    t.quarterTurns = b[0] & 3;
+  } else if (Is(property, "imir") && !b.empty()) {
+    t.kind = HeifTransform::Kind::Mirror;
+    // As libheif 1.15 reads it, and writes it for an orientation: axis 0
+    // turns the picture upside down, axis 1 mirrors it left to right.
+    t.topToBottom = (b[0] & 1) == 0;
+  } else if (Is(property, "clap") && b.size() >= 32) {
+    t.kind = HeifTransform::Kind::Crop;
+    t.width[0] = Big(b, 0, 4), t.width[1] = Big(b, 4, 4);
+    t.height[0] = Big(b, 8, 4), t.height[1] = Big(b, 12, 4);
+    t.horizontal[0] = Signed(b, 16), t.horizontal[1] = Big(b, 20, 4);
+    t.vertical[0] = Signed(b, 24), t.vertical[1] = Big(b, 28, 4);
+  } else {
+    return std::nullopt;
+  }
+  return t;
+}
+
+void AddTransform(const Box& property, HeifLayout& layout) {
+  const std::optional<HeifTransform> transform = TransformOf(property);
+  if (!transform) return;
+  layout.transforms.push_back(*transform);
+  if (transform->kind != HeifTransform::Kind::Crop) layout.primaryTransformed = true;
 }
 
 // The properties of the primary item, or of its tiles.
@@ -323,7 +385,7 @@ void ReadPrimary(Bytes meta, HeifLayout& layout) {
       for (const std::uint32_t index : PropertiesOf(ipma, item)) {
         if (index == 0 || index > properties.size()) continue;
         const Box& property = properties[index - 1];
-        if (item == *primary && (Is(property, "irot") || Is(property, "imir"))) layout.primaryTransformed = true;
+        if (item == *primary) AddTransform(property, layout);
         if (Is(property, "hvcC")) {
           layout.largestCodedPixels = std::max(layout.largestCodedPixels, HvccPixels(property.content));
         }
@@ -339,6 +401,7 @@ HeifLayout ReadHeifLayout(std::span<const std::uint8_t> file) {
   HeifLayout layout;
   bool sawMeta = false;
   for (const Box& box : Children(file)) {
+    // Replaced by heif_context_has_sequence (libheif 1.20).
     if (Is(box, "moov")) layout.sequence = true;
     // libheif reads the first meta box; later ones are not looked at.
     if (Is(box, "meta") && !sawMeta) {

@@ -4,16 +4,34 @@
 // its content).
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace image {
 
 // How the primary image's chroma is coded, as its hvcC or av1C says.
 enum class CodedChroma { Unknown, Monochrome, Yuv420, Yuv422, Yuv444 };
 
+// A property that changes the primary's geometry, applied after decoding:
+// a clean aperture (clap) crops, a rotation (irot) turns, a mirror (imir)
+// flips.
+struct HeifTransform {
+  enum class Kind { Crop, Rotate, Mirror };
+  Kind kind = Kind::Rotate;
+  int quarterTurns = 0;      // Rotate: anticlockwise, 0 to 3
+  bool topToBottom = false;  // Mirror: upside down (imir axis 0), else left to right (1)
+  // Crop: the clean aperture's width, height and its centre's offsets from
+  // the picture's centre, each a fraction (numerator, denominator).
+  std::int64_t width[2]{}, height[2]{}, horizontal[2]{}, vertical[2]{};
+  bool operator==(const HeifTransform&) const = default;
+};
+
 struct HeifLayout {
   // The primary item has a rotation (irot) or mirror (imir) property, which
   // libheif applies: an EXIF orientation must then not turn it again.
   bool primaryTransformed = false;
+  // The primary's clap, irot and imir properties in the order its ipma
+  // lists them, which is the order they apply in.
+  std::vector<HeifTransform> transforms;
   // A 'moov' box: the file holds an image sequence (a track) besides its
   // still images.
   bool sequence = false;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "image/codecs/heif_boxes.h"
+#include "image/codecs/heif_transforms.h"
 #include "image/codecs/icc_profile.h"
 #include "image/codecs/nclx_profile.h"
 #include "image/codecs/over_white.h"
@@ -84,31 +85,38 @@ std::vector<std::uint8_t> IccProfile(const heif_image_handle* handle, bool& hdr)
 }
 
 // libheif's interleaved 8-bit RGB or RGBA rows into 0xAARRGGBB words.
-void CopyPixels(const heif_image* image, bool alpha, Surface& surface) {
+Surface CopyPixels(const heif_image* image, bool alpha) {
   int stride = 0;
   const std::uint8_t* const plane = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
-  if (plane == nullptr || heif_image_get_width(image, heif_channel_interleaved) != surface.Width() ||
-      heif_image_get_height(image, heif_channel_interleaved) != surface.Height()) {
-    throw CodecError("cannot decode HEIF: the decoded image is not of the size its header gives");
-  }
-  for (int y = 0; y < surface.Height(); ++y) {
+  const int width = heif_image_get_width(image, heif_channel_interleaved);
+  const int height = heif_image_get_height(image, heif_channel_interleaved);
+  if (plane == nullptr || width <= 0 || height <= 0) throw CodecError("cannot decode HEIF: no picture decoded");
+  Surface surface = Surface::ForOverwrite(width, height);
+  for (int y = 0; y < height; ++y) {
     const std::uint8_t* in = plane + static_cast<std::ptrdiff_t>(stride) * y;
     Pixel* const out = surface.Row(y);
     if (alpha) {
-      for (int x = 0; x < surface.Width(); ++x, in += 4) {
+      for (int x = 0; x < width; ++x, in += 4) {
         out[x] = Pixel{in[3]} << 24 | Pixel{in[0]} << 16 | Pixel{in[1]} << 8 | in[2];
       }
     } else {
-      for (int x = 0; x < surface.Width(); ++x, in += 3) out[x] = 0xFF000000u | in[0] << 16 | in[1] << 8 | in[2];
+      for (int x = 0; x < width; ++x, in += 3) out[x] = 0xFF000000u | in[0] << 16 | in[1] << 8 | in[2];
     }
   }
+  return surface;
 }
 
 using Image = std::unique_ptr<const heif_image, ImageDeleter>;
 
+// The picture as stored, its clap, irot and imir left for
+// ApplyHeifTransforms:
+// libheif would turn and crop the chroma planes before converting them to
+// RGB, which moves colours along edges (by up to 50 levels on 4:2:0); the
+// picture is converted first and turned after, as other decoders do.
 Image Decode(const heif_image_handle* handle, heif_colorspace colourSpace, heif_chroma chroma) {
   const std::unique_ptr<heif_decoding_options, OptionsDeleter> options(heif_decoding_options_alloc());
   options->convert_hdr_to_8bit = 1;
+  options->ignore_transformations = 1;
   heif_image* decoded = nullptr;
   Check(heif_decode_image(handle, &decoded, colourSpace, chroma, options.get()));
   return Image(decoded);
@@ -139,19 +147,21 @@ const std::uint8_t* Plane(const heif_image* image, heif_channel channel, int wid
 // libheif's own conversion to RGB costs more than everything but the HEVC
 // or AV1 decoding itself, and an interleaved copy of the picture: 8-bit
 // pictures are converted here, straight from the planes they decode into.
-// False when the picture is of another kind (deeper samples, a matrix
+// Nothing when the picture is of another kind (deeper samples, a matrix
 // derived from the primaries, RGB planes).
-bool DecodeFromPlanes(const heif_image_handle* handle, CodedChroma coded, bool alpha, Surface& surface) {
+std::optional<Surface> DecodeFromPlanes(const heif_image_handle* handle, CodedChroma coded, bool alpha) {
   static constexpr heif_chroma kChroma[] = {heif_chroma_undefined, heif_chroma_monochrome, heif_chroma_420,
                                             heif_chroma_422, heif_chroma_444};
-  if (heif_image_handle_get_luma_bits_per_pixel(handle) != 8 || coded == CodedChroma::Unknown) return false;
+  if (heif_image_handle_get_luma_bits_per_pixel(handle) != 8 || coded == CodedChroma::Unknown) return std::nullopt;
   // Asked for the planes as they are coded, libheif converts nothing.
   const Image image =
       Decode(handle, coded == CodedChroma::Monochrome ? heif_colorspace_monochrome : heif_colorspace_YCbCr,
              kChroma[static_cast<int>(coded)]);
   const heif_colorspace space = heif_image_get_colorspace(image.get());
   const heif_chroma chroma = heif_image_get_chroma_format(image.get());
-  const int width = surface.Width(), height = surface.Height();
+  const int width = heif_image_get_width(image.get(), heif_channel_Y);
+  const int height = heif_image_get_height(image.get(), heif_channel_Y);
+  if (width <= 0 || height <= 0) return std::nullopt;
   YcbcrPlanes planes;
   planes.chromaShiftX = chroma == heif_chroma_420 || chroma == heif_chroma_422 ? 1 : 0;
   planes.chromaShiftY = chroma == heif_chroma_420 ? 1 : 0;
@@ -161,24 +171,25 @@ bool DecodeFromPlanes(const heif_image_handle* handle, CodedChroma coded, bool a
   if (space == heif_colorspace_YCbCr && chroma != heif_chroma_monochrome) {
     planes.cb = Plane(image.get(), heif_channel_Cb, chromaWidth, chromaHeight, planes.cbStride);
     planes.cr = Plane(image.get(), heif_channel_Cr, chromaWidth, chromaHeight, planes.crStride);
-    if (planes.cb == nullptr || planes.cr == nullptr) return false;
+    if (planes.cb == nullptr || planes.cr == nullptr) return std::nullopt;
   } else if (space != heif_colorspace_monochrome) {
-    return false;
+    return std::nullopt;
   }
   if (alpha) {
     planes.alpha = Plane(image.get(), heif_channel_Alpha, width, height, planes.alphaStride);
-    if (planes.alpha == nullptr) return false;
+    if (planes.alpha == nullptr) return std::nullopt;
   }
   const std::optional<YcbcrMatrix> matrix = MatrixOf(image.get());
-  if (planes.y == nullptr || !matrix) return false;
+  if (planes.y == nullptr || !matrix) return std::nullopt;
+  Surface surface = Surface::ForOverwrite(width, height);
   YcbcrToSurface(planes, *matrix, surface);
-  return true;
+  return surface;
 }
 
-void DecodeThroughLibheif(const heif_image_handle* handle, bool alpha, Surface& surface) {
+Surface DecodeThroughLibheif(const heif_image_handle* handle, bool alpha) {
   const Image image =
       Decode(handle, heif_colorspace_RGB, alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
-  CopyPixels(image.get(), alpha, surface);
+  return CopyPixels(image.get(), alpha);
 }
 
 std::string NoteFor(heif_context* context, const HeifLayout& layout, bool hdr) {
@@ -192,6 +203,21 @@ std::string NoteFor(heif_context* context, const HeifLayout& layout, bool hdr) {
   return note;
 }
 
+// libheif (1.15) hands coded pictures and canvases to the decoder at the
+// size they say; only those that fit the declared (stored) size are let
+// through.
+void CheckLayout(const HeifLayout& layout, int width, int height) {
+  // A coded picture is the declared one, padded to whole coding blocks.
+  const std::uint64_t declared =
+      static_cast<std::uint64_t>(std::max(width, 0)) * static_cast<std::uint64_t>(std::max(height, 0));
+  const std::uint64_t padded =
+      declared + 128 * static_cast<std::uint64_t>(std::max(width, 0) + std::max(height, 0)) + 128 * 128;
+  if (layout.canvasUnreadable) throw CodecError("cannot decode HEIF: damaged or nested grid or overlay");
+  if (layout.largestCodedPixels > padded || layout.canvasPixels > declared) {
+    throw CodecError("cannot decode HEIF: its coded picture is larger than the image it declares");
+  }
+}
+
 }  // namespace
 
 Surface DecodeHeif(std::span<const std::uint8_t> data, std::uint64_t maxPixels, PhotoMetadata& metadata) {
@@ -203,33 +229,28 @@ Surface DecodeHeif(std::span<const std::uint8_t> data, std::uint64_t maxPixels, 
   heif_image_handle* primary = nullptr;
   Check(heif_context_get_primary_image_handle(context.get(), &primary));
   const Handle handle(primary);
-  // The size as shown (turned when the file says so); for a grid, the whole.
-  const int width = heif_image_handle_get_width(primary);
-  const int height = heif_image_handle_get_height(primary);
+  // The size as stored (before any turn or crop); for a grid, the whole.
+  const int width = heif_image_handle_get_ispe_width(primary);
+  const int height = heif_image_handle_get_ispe_height(primary);
   CheckPixelLimit(static_cast<std::uint64_t>(std::max(width, 0)), static_cast<std::uint64_t>(std::max(height, 0)),
                   maxPixels);
 
   const HeifLayout layout = ReadHeifLayout(data);
-  // A coded picture is the declared one, padded to whole coding blocks.
-  const std::uint64_t declared = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
-  const std::uint64_t padded = declared + 128 * static_cast<std::uint64_t>(width + height) + 128 * 128;
-  if (layout.canvasUnreadable) throw CodecError("cannot decode HEIF: damaged or nested grid or overlay");
-  if (layout.largestCodedPixels > padded || layout.canvasPixels > declared) {
-    throw CodecError("cannot decode HEIF: its coded picture is larger than the image it declares");
-  }
+  CheckLayout(layout, width, height);
   if (!layout.primaryTransformed) metadata.orientation = ExifOrientation(primary);
   bool hdr = false;
   metadata.iccProfile = IccProfile(primary, hdr);
   metadata.note = NoteFor(context.get(), layout, hdr);
 
   const bool alpha = heif_image_handle_has_alpha_channel(primary) != 0;
-  Surface surface = Surface::ForOverwrite(width, height);
-  if (!DecodeFromPlanes(primary, layout.codedChroma, alpha, surface)) DecodeThroughLibheif(primary, alpha, surface);
+  std::optional<Surface> stored = DecodeFromPlanes(primary, layout.codedChroma, alpha);
+  if (!stored) stored = DecodeThroughLibheif(primary, alpha);
+  CheckPixelLimit(static_cast<std::uint64_t>(stored->Width()), static_cast<std::uint64_t>(stored->Height()), maxPixels);
   if (alpha) {
-    LayOverWhite(surface, heif_image_handle_is_premultiplied_alpha(primary) != 0 ? AlphaForm::Premultiplied
+    LayOverWhite(*stored, heif_image_handle_is_premultiplied_alpha(primary) != 0 ? AlphaForm::Premultiplied
                                                                                  : AlphaForm::Straight);
   }
-  return surface;
+  return ApplyHeifTransforms(std::move(*stored), layout.transforms);
 }
 
 }  // namespace image

@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include <jpeglib.h>
+// The message codes, to tell warnings apart.
+#include <jerror.h>
 
 #include "image/codecs/icc_profile.h"
 #include "image/codecs/jpeg_errors.h"
@@ -25,12 +27,25 @@ using jpeg_errors::FailWithMessage;
 using jpeg_errors::StateOf;
 using jpeg_errors::StaySilent;
 
-// Warnings (level -1) are how libjpeg reports corrupt or truncated data while
-// carrying on with grey filler; a half-grey picture is worse than none.
-void FailOnWarning(j_common_ptr cinfo, int msg_level) {
-  if (msg_level < 0) {
-    FailWithMessage(cinfo);
-  }
+// Warnings (level -1) are how libjpeg reports damaged data while carrying
+// on. Most mean picture data is missing or corrupt and libjpeg fills it with
+// grey; a half-grey picture is worse than none, so they fail the photo. Two
+// only say that bytes outside the picture data were skipped, and the
+// picture is whole, as other decoders read it: stray bytes before a marker
+// among the segments before the first scan (as a cut or overlong APP
+// segment, a broken EXIF block or an editor's padding leave them), and an
+// unknown JFIF revision. They become a note. Stray bytes met later follow
+// scan data, which corrupt data leaves too: they stay errors.
+bool LeavesPictureWhole(j_common_ptr cinfo) {
+  const int code = cinfo->err->msg_code;
+  return (code == JWRN_EXTRANEOUS_DATA && StateOf(cinfo).inHeader) || code == JWRN_JFIF_MAJOR;
+}
+
+void FailOnDamage(j_common_ptr cinfo, int msg_level) {
+  if (msg_level >= 0) return;
+  if (!LeavesPictureWhole(cinfo)) FailWithMessage(cinfo);
+  ErrorState& state = StateOf(cinfo);
+  if (state.notes++ == 0) (*cinfo->err->format_message)(cinfo, state.note);
 }
 
 void IgnoreMessage(j_common_ptr, int) {}
@@ -44,7 +59,7 @@ class JpegReader::Decompressor {
   Decompressor() {
     cinfo_.err = jpeg_std_error(&errors_.manager);
     errors_.manager.error_exit = FailWithMessage;
-    errors_.manager.emit_message = FailOnWarning;
+    errors_.manager.emit_message = FailOnDamage;
     errors_.manager.output_message = StaySilent;
     // Kept by jpeg_create_decompress, which clears everything else.
     cinfo_.client_data = &errors_;
@@ -56,6 +71,14 @@ class JpegReader::Decompressor {
   ~Decompressor() { jpeg_destroy_decompress(&cinfo_); }
 
   jpeg_decompress_struct& Info() { return cinfo_; }
+
+  // What was skipped while the picture stayed whole; empty when nothing was.
+  std::string Note() const {
+    if (errors_.notes == 0) return {};
+    std::string note = "damaged data outside the picture skipped (" + PrintableReason(errors_.note) + ")";
+    if (errors_.notes > 1) note += ", " + std::to_string(errors_.notes - 1) + " more like it";
+    return note;
+  }
 
   // `step` must only call libjpeg and touch plain data.
   template <typename Step>
@@ -102,7 +125,10 @@ void OpenAndReadHeader(Decompressor& decompressor, std::span<const std::uint8_t>
       jpeg_save_markers(&cinfo, kIccMarker, 0xFFFF);
     }
     jpeg_mem_src(&cinfo, bytes, size);
+    ErrorState& state = StateOf(reinterpret_cast<j_common_ptr>(&cinfo));
+    state.inHeader = true;
     jpeg_read_header(&cinfo, TRUE);
+    state.inHeader = false;
   });
 }
 
@@ -200,6 +226,7 @@ JpegReader::~JpegReader() = default;
 
 int JpegReader::Width() const { return static_cast<int>(decompressor_->Info().output_width); }
 int JpegReader::Height() const { return static_cast<int>(decompressor_->Info().output_height); }
+std::string JpegReader::Note() const { return decompressor_->Note(); }
 
 int JpegReader::ReadRows(Surface& band) {
   if (finished_) return 0;
@@ -254,6 +281,7 @@ Surface Decode(std::span<const std::uint8_t> data, std::uint64_t maxPixels, Phot
   // Every row is written below, or the decode fails and the surface is dropped.
   Surface surface = Surface::ForOverwrite(reader.Width(), reader.Height());
   reader.ReadRows(surface);
+  if (metadata != nullptr) metadata->note = reader.Note();
   return surface;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "image/codecs/codec_error.h"
@@ -28,7 +29,8 @@ struct JpegInfo {
 // their header, before any pixel memory is reserved.
 Surface DecodeJpeg(std::span<const std::uint8_t> data, std::uint64_t maxPixels = kDefaultMaxPixels);
 // The same, also reading the EXIF orientation (not applied) and the ICC
-// profile. A damaged tag or profile is left out, never an error.
+// profile. A damaged tag or profile is left out, never an error; bytes
+// skipped outside the picture data leave a note (JpegReader::Note).
 Surface DecodeJpeg(std::span<const std::uint8_t> data, std::uint64_t maxPixels, PhotoMetadata& metadata);
 JpegInfo ReadJpegInfo(std::span<const std::uint8_t> data);
 
@@ -49,6 +51,10 @@ class JpegReader {
   // The next rows into rows 0, 1, ... of `band` (as wide as the picture):
   // as many as it holds, fewer at the end. Returns how many.
   int ReadRows(Surface& band);
+  // What was skipped so far with the picture left whole (stray bytes before
+  // a marker, as a cut metadata segment leaves them), for the user to hear;
+  // empty when nothing was. Damage to the picture data is an error instead.
+  std::string Note() const;
 
   class Decompressor;  // libjpeg's state, behind its error guard
 

@@ -10,6 +10,11 @@ struct ErrorState {
   jpeg_error_mgr manager{};
   std::jmp_buf jump{};
   char message[JMSG_LENGTH_MAX]{};
+  // The first warning that left the picture whole, and how many came.
+  char note[JMSG_LENGTH_MAX]{};
+  int notes = 0;
+  // Set while the segments before the picture data are read.
+  bool inHeader = false;
 };
 
 inline ErrorState& StateOf(j_common_ptr cinfo) { return *static_cast<ErrorState*>(cinfo->client_data); }

@@ -184,10 +184,25 @@ struct ZigzagMasks {
 };
 constexpr ZigzagMasks kZigzagMasks;
 
-// Bit k set where the coefficient of zigzag index k is not zero.
-std::uint64_t NonZeroInZigzagOrder(const std::int16_t* coefficients) {
+}  // namespace
+
+// Nothing here needs x86 but this step: the project is built as Debian
+// builds it, for amd64 (whose baseline has SSE2) and for arm64, which takes
+// the plain form. Both are compiled wherever SSE2 is, and the tests hold
+// them equal.
+std::uint64_t NonZeroInZigzagOrderPlain(const std::int16_t* coefficients) {
   std::uint64_t zigzag = 0;
+  for (int row = 0; row < 8; ++row) {
+    unsigned bits = 0;
+    for (int column = 0; column < 8; ++column) bits |= unsigned{coefficients[8 * row + column] != 0} << column;
+    zigzag |= kZigzagMasks.byRow[row][bits];
+  }
+  return zigzag;
+}
+
 #if defined(__SSE2__)
+std::uint64_t NonZeroInZigzagOrderSse2(const std::int16_t* coefficients) {
+  std::uint64_t zigzag = 0;
   const __m128i nothing = _mm_setzero_si128();
   for (int row = 0; row < 8; row += 2) {
     const __m128i upper = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coefficients + 8 * row));
@@ -196,14 +211,19 @@ std::uint64_t NonZeroInZigzagOrder(const std::int16_t* coefficients) {
     const unsigned nonZero = ~static_cast<unsigned>(_mm_movemask_epi8(zero));
     zigzag |= kZigzagMasks.byRow[row][nonZero & 0xFF] | kZigzagMasks.byRow[row + 1][(nonZero >> 8) & 0xFF];
   }
-#else
-  for (int row = 0; row < 8; ++row) {
-    unsigned bits = 0;
-    for (int column = 0; column < 8; ++column) bits |= unsigned{coefficients[8 * row + column] != 0} << column;
-    zigzag |= kZigzagMasks.byRow[row][bits];
-  }
-#endif
   return zigzag;
+}
+#endif
+
+namespace {
+
+// Bit k set where the coefficient of zigzag index k is not zero.
+std::uint64_t NonZeroInZigzagOrder(const std::int16_t* coefficients) {
+#if defined(__SSE2__)
+  return NonZeroInZigzagOrderSse2(coefficients);
+#else
+  return NonZeroInZigzagOrderPlain(coefficients);
+#endif
 }
 
 }  // namespace

@@ -83,4 +83,12 @@ class SymbolRecord {
   std::array<SymbolCounts, kTables> counts_{};
 };
 
+// Bit k set where the coefficient of zigzag index k of a block in natural
+// order is not zero: the step AddBlock starts from, in its two forms (the
+// SSE2 one only where SSE2 is), apart so that tests compare them.
+std::uint64_t NonZeroInZigzagOrderPlain(const std::int16_t* coefficients);
+#if defined(__SSE2__)
+std::uint64_t NonZeroInZigzagOrderSse2(const std::int16_t* coefficients);
+#endif
+
 }  // namespace image::jpeg_huffman

@@ -71,6 +71,32 @@ cmsToneCurve* CurveFor(int transfer) {
   }
 }
 
+std::vector<std::uint8_t> Saved(cmsHPROFILE profile) {
+  cmsUInt32Number size = 0;
+  if (cmsSaveProfileToMem(profile, nullptr, &size) == 0) return {};
+  std::vector<std::uint8_t> bytes(size);
+  if (cmsSaveProfileToMem(profile, bytes.data(), &size) == 0) return {};
+  return bytes;
+}
+
+// Little CMS stamps a profile it makes with the current time, and the
+// profile's ID is an MD5 over it: the same photo would give other output
+// bytes on every run. The date (the header's 12 bytes at 24) is set to a
+// fixed one and the ID computed again over the profile read back.
+std::vector<std::uint8_t> WithFixedDate(std::vector<std::uint8_t> bytes) {
+  constexpr std::size_t kDate = 24;
+  static constexpr std::uint16_t kFixed[6] = {2020, 1, 1, 0, 0, 0};  // year, month, day, h, min, s
+  if (bytes.size() < 128) return {};
+  for (std::size_t i = 0; i < 6; ++i) {
+    bytes[kDate + 2 * i] = static_cast<std::uint8_t>(kFixed[i] >> 8);
+    bytes[kDate + 2 * i + 1] = static_cast<std::uint8_t>(kFixed[i] & 0xFF);
+  }
+  const std::unique_ptr<void, ProfileDeleter> read(
+      cmsOpenProfileFromMem(bytes.data(), static_cast<cmsUInt32Number>(bytes.size())));
+  if (!read || cmsMD5computeID(read.get()) == 0) return {};
+  return Saved(read.get());
+}
+
 bool Chromaticity(const double (&xy)[2]) { return xy[0] > 0 && xy[0] < 1 && xy[1] > 0 && xy[1] < 1; }
 
 }  // namespace
@@ -98,12 +124,7 @@ std::vector<std::uint8_t> IccProfileForNclx(const NclxColours& colours, bool& hd
   cmsMLUsetASCII(description, "en", "US", name.c_str());
   cmsWriteTag(profile.get(), cmsSigProfileDescriptionTag, description);
   cmsMLUfree(description);
-  cmsMD5computeID(profile.get());
-  cmsUInt32Number size = 0;
-  if (cmsSaveProfileToMem(profile.get(), nullptr, &size) == 0) return {};
-  std::vector<std::uint8_t> bytes(size);
-  if (cmsSaveProfileToMem(profile.get(), bytes.data(), &size) == 0) return {};
-  return bytes;
+  return WithFixedDate(Saved(profile.get()));
 }
 
 }  // namespace image

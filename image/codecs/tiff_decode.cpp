@@ -16,6 +16,7 @@
 #include "image/codecs/icc_profile.h"
 #include "image/codecs/over_white.h"
 #include "image/codecs/pixel_limit.h"
+#include "image/codecs/tiff_samples.h"
 
 namespace image {
 namespace {
@@ -278,6 +279,14 @@ Surface ReadPixels(TIFF* tiff, const MemoryFile& file, std::uint32_t width, std:
   return surface;
 }
 
+Surface ReadSampled(TIFF* tiff, const MemoryFile& file, const TiffSampleForm& form, std::uint32_t width,
+                    std::uint32_t height) {
+  // Every pixel is written below, or the read fails and the surface is dropped.
+  Surface surface = Surface::ForOverwrite(static_cast<int>(width), static_cast<int>(height));
+  if (!ReadSamples(tiff, form, surface)) Fail(file, "damaged image data");
+  return surface;
+}
+
 }  // namespace
 
 Surface DecodeTiff(std::span<const std::uint8_t> data, std::uint64_t maxPixels, PhotoMetadata& metadata) {
@@ -289,14 +298,16 @@ Surface DecodeTiff(std::span<const std::uint8_t> data, std::uint64_t maxPixels, 
   TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width);
   TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height);
   CheckPixelLimit(width, height, maxPixels);
-  std::uint16_t sampleFormat = SAMPLEFORMAT_UINT;
-  TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_SAMPLEFORMAT, &sampleFormat);
-  if (sampleFormat != SAMPLEFORMAT_UINT) throw CodecError("cannot decode TIFF: samples that are not unsigned integers");
+  const std::optional<TiffSampleForm> sampled = SampleFormOf(tiff.get());
   char reason[1024] = {};
-  if (TIFFRGBAImageOK(tiff.get(), reason) == 0) throw CodecError("cannot decode TIFF: " + PrintableReason(reason));
+  if (!sampled && TIFFRGBAImageOK(tiff.get(), reason) == 0) {
+    throw CodecError("cannot decode TIFF: " + PrintableReason(reason));
+  }
 
   ReadMetadata(tiff.get(), metadata);
-  Surface surface = ReadPixels(tiff.get(), file, width, height, static_cast<std::uint16_t>(metadata.orientation));
+  Surface surface = sampled
+                        ? ReadSampled(tiff.get(), file, *sampled, width, height)
+                        : ReadPixels(tiff.get(), file, width, height, static_cast<std::uint16_t>(metadata.orientation));
   if (TIFFLastDirectory(tiff.get()) == 0) metadata.note = "a TIFF of several pages: the first is used";
   return surface;
 }

@@ -48,23 +48,37 @@ heif_error Append(heif_context*, const void* data, std::size_t size, void* out) 
   return heif_error{heif_error_Ok, heif_suberror_Unspecified, ""};
 }
 
-heif_image* RgbImage(const Surface& picture, const Bytes& alpha) {
+// 8-bit samples as they are, 10-bit ones as c * 1023 / 255 rounded (little
+// endian, as libheif keeps them).
+heif_image* RgbImage(const Surface& picture, const Bytes& alpha, int bitDepth) {
   heif_image* image = nullptr;
   const bool withAlpha = !alpha.empty();
-  Check(heif_image_create(picture.Width(), picture.Height(), heif_colorspace_RGB,
-                          withAlpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, &image),
-        "heif_image_create");
-  Check(heif_image_add_plane(image, heif_channel_interleaved, picture.Width(), picture.Height(), 8), "add_plane");
+  const bool deep = bitDepth > 8;
+  const heif_chroma chroma = deep
+                                 ? (withAlpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
+                                 : (withAlpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
+  Check(heif_image_create(picture.Width(), picture.Height(), heif_colorspace_RGB, chroma, &image), "heif_image_create");
+  Check(heif_image_add_plane(image, heif_channel_interleaved, picture.Width(), picture.Height(), bitDepth),
+        "add_plane");
   int stride = 0;
   std::uint8_t* const plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+  const auto put = [deep](std::uint8_t*& out, unsigned value) {
+    if (!deep) {
+      *out++ = static_cast<std::uint8_t>(value);
+      return;
+    }
+    const unsigned wide = (value * 1023 + 127) / 255;
+    *out++ = static_cast<std::uint8_t>(wide & 0xFF);
+    *out++ = static_cast<std::uint8_t>(wide >> 8);
+  };
   for (int y = 0; y < picture.Height(); ++y) {
     std::uint8_t* out = plane + static_cast<std::ptrdiff_t>(stride) * y;
     for (int x = 0; x < picture.Width(); ++x) {
       const Pixel p = picture.Row(y)[x];
-      *out++ = static_cast<std::uint8_t>(Red(p));
-      *out++ = static_cast<std::uint8_t>(Green(p));
-      *out++ = static_cast<std::uint8_t>(Blue(p));
-      if (withAlpha) *out++ = alpha[static_cast<std::size_t>(y) * picture.Width() + x];
+      put(out, Red(p));
+      put(out, Green(p));
+      put(out, Blue(p));
+      if (withAlpha) put(out, alpha[static_cast<std::size_t>(y) * picture.Width() + x]);
     }
   }
   return image;
@@ -83,6 +97,8 @@ Bytes EncodeHeif(const Surface& stored, const HeifOptions& options) {
     nclx->matrix_coefficients = heif_matrix_coefficients_RGB_GBR;
   } else {
     heif_encoder_set_lossy_quality(encoder, options.quality);
+    if (options.chroma != nullptr)
+      Check(heif_encoder_set_parameter_string(encoder, "chroma", options.chroma), "chroma");
   }
   // Faster settings: the tests need a picture, not the smallest file.
   if (options.avif) {
@@ -90,7 +106,7 @@ Bytes EncodeHeif(const Surface& stored, const HeifOptions& options) {
   } else {
     heif_encoder_set_parameter_string(encoder, "preset", "fast");
   }
-  heif_image* const image = RgbImage(stored, options.alpha);
+  heif_image* const image = RgbImage(stored, options.alpha, options.bitDepth);
   if (!options.icc.empty()) {
     Check(heif_image_set_raw_color_profile(image, "prof", options.icc.data(), options.icc.size()), "profile");
   } else if (options.nclxPrimaries != 0) {
@@ -167,8 +183,10 @@ std::pair<std::size_t, std::size_t> FindBox(const Bytes& b, std::size_t begin, s
   throw std::runtime_error(std::string("no box ") + type);
 }
 
+constexpr char kAv1C[] = "av1C";
+
 struct CodedTile {
-  Bytes hvcC;  // the whole property box
+  Bytes hvcC;  // the whole property box (av1C for AV1)
   Bytes data;  // the coded picture
 };
 
@@ -177,7 +195,10 @@ CodedTile TakeTile(const Bytes& file) {
   const auto meta = FindBox(file, 0, file.size(), "meta");
   const auto iprp = FindBox(file, meta.first + 4, meta.second, "iprp");
   const auto ipco = FindBox(file, iprp.first, iprp.second, "ipco");
-  const auto hvcC = FindBox(file, ipco.first, ipco.second, "hvcC");
+  const bool av1 = std::search(file.begin() + static_cast<std::ptrdiff_t>(ipco.first),
+                               file.begin() + static_cast<std::ptrdiff_t>(ipco.second), kAv1C,
+                               kAv1C + 4) != file.begin() + static_cast<std::ptrdiff_t>(ipco.second);
+  const auto hvcC = FindBox(file, ipco.first, ipco.second, av1 ? "av1C" : "hvcC");
   CodedTile tile;
   tile.hvcC.assign(file.begin() + static_cast<std::ptrdiff_t>(hvcC.first - 8),
                    file.begin() + static_cast<std::ptrdiff_t>(hvcC.second));
@@ -392,6 +413,64 @@ Bytes HeifGrid(const Surface& picture, int tile, int rotation, const Bytes& exif
 
 Bytes HeifOverlay(const Surface& picture, int tile, int canvasWidth, int canvasHeight) {
   return HeifDerived(picture, tile, 0, {}, 90, std::pair{canvasWidth, canvasHeight});
+}
+
+Bytes HeifWithProperties(const Bytes& file, const std::vector<Bytes>& properties) {
+  const auto meta = FindBox(file, 0, file.size(), "meta");
+  const auto iprp = FindBox(file, meta.first + 4, meta.second, "iprp");
+  const auto ipco = FindBox(file, iprp.first, iprp.second, "ipco");
+  const CodedTile coded = TakeTile(file);
+  const bool av1 = std::memcmp(coded.hvcC.data() + 4, kAv1C, 4) == 0;
+  // The coded image (item 1) keeps the properties libheif gave it (it may
+  // also have written a derived item that crops a padded picture: that is
+  // left out); the new ones follow.
+  std::vector<Bytes> all;
+  for (std::size_t at = ipco.first; at + 8 <= ipco.second; at += Big(file, at, 4)) {
+    all.emplace_back(file.begin() + static_cast<std::ptrdiff_t>(at),
+                     file.begin() + static_cast<std::ptrdiff_t>(at + Big(file, at, 4)));
+  }
+  const auto ipmaIn = FindBox(file, iprp.first, iprp.second, "ipma");
+  Bytes boxes;
+  std::size_t count = 0;
+  for (std::size_t at = ipmaIn.first + 8, e = 0; e < Big(file, ipmaIn.first + 4, 4); ++e) {
+    const std::uint32_t id = Big(file, at, 2);
+    const std::size_t n = file.at(at + 2);
+    for (std::size_t i = 0; i < n && id == 1; ++i, ++count) {
+      boxes = Concatenated({boxes, all.at((file.at(at + 3 + i) & 0x7F) - 1)});
+    }
+    at += 3 + n;
+  }
+  for (const Bytes& property : properties) boxes = Concatenated({boxes, property});
+  count += properties.size();
+  Bytes ipma;
+  PutBig(ipma, 1, 4);
+  PutBig(ipma, 1, 2);
+  ipma.push_back(static_cast<std::uint8_t>(count));
+  for (std::size_t i = 1; i <= count; ++i) ipma.push_back(static_cast<std::uint8_t>(0x80 | i));
+  const Bytes iprpBox = Box("iprp", Concatenated({Box("ipco", boxes), FullBox("ipma", 0, 0, ipma)}));
+  Bytes infe;
+  PutBig(infe, 1, 2);
+  infe = Concatenated({infe, Infe(1, av1 ? "av01" : "hvc1", false)});
+  const Bytes iinf = FullBox("iinf", 0, 0, infe);
+  std::vector<Extent> extents{{1, 0, static_cast<std::uint32_t>(coded.data.size())}};
+  const Bytes ftyp = av1 ? Box("ftyp", {'a', 'v', 'i', 'f', 0, 0, 0, 0, 'm', 'i', 'f', '1', 'a', 'v', 'i', 'f'})
+                         : Box("ftyp", {'h', 'e', 'i', 'c', 0, 0, 0, 0, 'm', 'i', 'f', '1', 'h', 'e', 'i', 'c'});
+  extents[0].offset = static_cast<std::uint32_t>(ftyp.size() + Meta(1, iinf, {}, iprpBox, extents).size() + 8);
+  return Concatenated({ftyp, Meta(1, iinf, {}, iprpBox, extents), Box("mdat", coded.data)});
+}
+
+Bytes HeifRotation(int quarterTurns) { return Box("irot", {static_cast<std::uint8_t>(quarterTurns & 3)}); }
+
+// As libheif writes and reads it: axis 0 mirrors top to bottom.
+Bytes HeifMirror(bool topToBottom) { return Box("imir", {static_cast<std::uint8_t>(topToBottom ? 0 : 1)}); }
+
+Bytes HeifCleanAperture(int width, int height, int horizontalOffset, int verticalOffset, int offsetDenominator) {
+  Bytes content;
+  for (const int value :
+       {width, 1, height, 1, horizontalOffset, offsetDenominator, verticalOffset, offsetDenominator}) {
+    PutBig(content, static_cast<std::uint32_t>(value), 4);
+  }
+  return Box("clap", content);
 }
 
 // ---- WebP -------------------------------------------------------------------
@@ -623,6 +702,60 @@ Bytes TiffFile(const Surface& picture, const TiffOptions& options) {
     grey.form = TiffForm::Grey8;
     WritePage(tiff, Surface(8, 8), grey);
   }
+  TIFFClose(tiff);
+  Bytes bytes = ReadBytes(path);
+  std::filesystem::remove(path);
+  return bytes;
+}
+
+Bytes TiffRawFile(const TiffRawPage& page) {
+  std::string path = (std::filesystem::temp_directory_path() / "trelvik-tiff-XXXXXX").string();
+  const int descriptor = mkstemp(path.data());
+  if (descriptor < 0) throw std::runtime_error("mkstemp");
+  close(descriptor);
+  TIFF* const tiff = TIFFOpen(path.c_str(), "w");
+  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(page.width));
+  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(page.height));
+  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, static_cast<std::uint16_t>(page.samplesPerPixel));
+  TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, static_cast<std::uint16_t>(page.bits));
+  TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, page.sampleFormat);
+  TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, page.photometric);
+  TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+  if (!page.extraSamples.empty()) {
+    TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, static_cast<std::uint16_t>(page.extraSamples.size()),
+                 page.extraSamples.data());
+  }
+  const std::size_t rowBytes = page.data.size() / static_cast<std::size_t>(page.height);
+  if (page.tiled) {
+    constexpr std::size_t kTile = 16;
+    TIFFSetField(tiff, TIFFTAG_TILEWIDTH, static_cast<std::uint32_t>(kTile));
+    TIFFSetField(tiff, TIFFTAG_TILELENGTH, static_cast<std::uint32_t>(kTile));
+    const std::size_t tileRowBytes = kTile * static_cast<std::size_t>(page.samplesPerPixel * page.bits) / 8;
+    Bytes tile(tileRowBytes * kTile);
+    for (std::size_t top = 0; top < static_cast<std::size_t>(page.height); top += kTile) {
+      for (std::size_t offset = 0; offset < rowBytes; offset += tileRowBytes) {
+        std::fill(tile.begin(), tile.end(), 0);
+        for (std::size_t y = 0; y < kTile && top + y < static_cast<std::size_t>(page.height); ++y) {
+          std::copy_n(page.data.begin() + static_cast<std::ptrdiff_t>((top + y) * rowBytes + offset),
+                      std::min(tileRowBytes, rowBytes - offset),
+                      tile.begin() + static_cast<std::ptrdiff_t>(y * tileRowBytes));
+        }
+        const auto left =
+            static_cast<std::uint32_t>(offset * 8 / static_cast<std::size_t>(page.samplesPerPixel * page.bits));
+        TIFFWriteTile(tiff, tile.data(), left, static_cast<std::uint32_t>(top), 0, 0);
+      }
+    }
+  } else {
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, std::uint32_t{8});
+    Bytes row(rowBytes);
+    for (int y = 0; y < page.height; ++y) {
+      std::copy_n(page.data.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * rowBytes), rowBytes,
+                  row.begin());
+      TIFFWriteScanline(tiff, row.data(), static_cast<std::uint32_t>(y), 0);
+    }
+  }
+  TIFFWriteDirectory(tiff);
   TIFFClose(tiff);
   Bytes bytes = ReadBytes(path);
   std::filesystem::remove(path);

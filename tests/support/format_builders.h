@@ -15,6 +15,9 @@ using Bytes = std::vector<std::uint8_t>;
 struct HeifOptions {
   bool avif = false;  // AV1 instead of HEVC
   int quality = 90;   // 100: lossless HEVC/AV1 in RGB 4:4:4
+  // Lossy chroma: "420", "422" or "444"; null for the encoder's own choice.
+  const char* chroma = nullptr;
+  int bitDepth = 8;  // 8 or 10
   // Written by libheif as rotation and mirror properties (1 to 8, the EXIF
   // tag's values): the stored pixels are `picture` turned back accordingly.
   int orientation = 1;
@@ -28,6 +31,16 @@ struct HeifOptions {
 };
 // A single coded image.
 Bytes HeifFile(const Surface& picture, const HeifOptions& options = {});
+
+// libheif's single-image file `file` (HEVC or AV1) written again with
+// `properties` (whole boxes) added to its image after the ones libheif gave
+// it, in that order: irot, imir and clap apply in the order they are listed.
+Bytes HeifWithProperties(const Bytes& file, const std::vector<Bytes>& properties);
+Bytes HeifRotation(int quarterTurns);  // irot: anticlockwise quarter turns, 0 to 3
+Bytes HeifMirror(bool topToBottom);    // imir: top to bottom, else left to right
+// clap: a width x height clean aperture whose centre lies the offsets (in
+// 1/offsetDenominator pixels) from the picture's centre.
+Bytes HeifCleanAperture(int width, int height, int horizontalOffset, int verticalOffset, int offsetDenominator = 1);
 
 // A grid of `tile` x `tile` HEVC tiles (the last row and column padded, the
 // grid's size cutting them), each coded apart: the primary image as phones
@@ -62,6 +75,23 @@ struct TiffOptions {
 // (enough for the test pictures); CMYK holds naive inks (K as the
 // complement of the brightest channel).
 Bytes TiffFile(const Surface& picture, const TiffOptions& options = {});
+
+// A page of samples as TIFF stores them (rows one after another, each padded
+// to whole bytes; 12-bit samples packed high bits first; others in the
+// machine's order), for the forms TiffFile does not make: 12-bit, floating
+// point, CIELab, signed. Deflate-compressed, in strips of 8 rows or 16 x 16
+// tiles.
+struct TiffRawPage {
+  int width = 0, height = 0;
+  int samplesPerPixel = 1;
+  int bits = 8;
+  std::uint16_t photometric = 1;   // PHOTOMETRIC_MINISBLACK
+  std::uint16_t sampleFormat = 1;  // SAMPLEFORMAT_UINT
+  std::vector<std::uint16_t> extraSamples;
+  bool tiled = false;
+  Bytes data;
+};
+Bytes TiffRawFile(const TiffRawPage& page);
 
 enum class PngForm { Rgb16, GreyAlpha, PaletteWithTransparency };
 struct PngLayout {

@@ -138,6 +138,58 @@ TEST(PhotoFormats, AnAnimationsFirstFrameIsUsedWithANote) {
   EXPECT_EQ(Decoded(folder.Path() / "anim.modified.png"), first);
 }
 
+// A JPEG with stray bytes between its segments (a cut metadata segment
+// leaves them) is read whole, in bands or drawn whole: the batch succeeds,
+// the terminal tells what was skipped, the report's record keeps it and the
+// review page shows it among the row's notes.
+TEST(PhotoFormats, AJpegWithStrayBytesIsDoneWithANoteInItsRecord) {
+  cli_test::ScratchFolder folder;
+  Bytes jpeg = image::EncodeJpeg(image::testing::LoadPhoto("chelsea"), 90);
+  // After the SOI and the JFIF segment: before the first quantisation table.
+  const std::size_t afterJfif = 4 + (std::size_t{jpeg[4]} << 8 | jpeg[5]);
+  ASSERT_EQ(jpeg[afterJfif + 1], 0xDB);
+  jpeg.insert(jpeg.begin() + static_cast<std::ptrdiff_t>(afterJfif), {'<', 'b', '>'});
+  image::testing::WriteBytes(folder.Path() / "stray.jpg", jpeg);
+  const std::string note =
+      "damaged data outside the picture skipped (Corrupt JPEG data: 3 extraneous bytes before marker 0xdb)";
+
+  const cli_test::CliRun banded = cli_test::RunCli({"--ext", "jpg", "-o", "banded", "stray.jpg"}, folder.Path());
+  ASSERT_EQ(banded.status, 0) << banded.err;
+  EXPECT_EQ(cli_test::Count(banded.err, "note: stray.jpg: " + note + "\n"), 1u) << banded.err;
+
+  const cli_test::CliRun whole =
+      cli_test::RunCli({"-o", "whole", "--report", "report.json", "--sheet", "page.html", "stray.jpg"}, folder.Path());
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  EXPECT_EQ(cli_test::Count(whole.err, "note: stray.jpg: " + note + "\n"), 1u) << whole.err;
+  const std::string report = image::testing::ReadText(folder.Path() / "report.json");
+  EXPECT_NE(report.find("\"read_note\":\"" + note + "\""), std::string::npos) << report;
+  const std::string page = image::testing::ReadText(folder.Path() / "page.html");
+  EXPECT_NE(page.find("read_note</span> " + note), std::string::npos);
+  EXPECT_TRUE(fs::exists(folder.Path() / "whole" / "stray.left.png"));
+}
+
+// The same input and options give the same bytes on every run, also when
+// an output carries a profile made for the input (an AVIF whose colours are
+// Display P3 by code points): two runs, compared byte for byte.
+TEST(PhotoFormats, TheSameInputGivesTheSameBytesOnEveryRun) {
+  cli_test::ScratchFolder folder;
+  image::testing::HeifOptions p3;
+  p3.avif = true;
+  p3.nclxPrimaries = 12;
+  image::testing::WriteBytes(folder.Path() / "p3.avif",
+                             image::testing::HeifFile(image::testing::CoordinatePhoto(64, 48), p3));
+  for (const char* out : {"first", "second"}) {
+    const cli_test::CliRun run = cli_test::RunCli({"--modified", "-o", out, "p3.avif"}, folder.Path());
+    ASSERT_EQ(run.status, 0) << run.err;
+  }
+  for (const char* name : {"p3.left.png", "p3.right.png", "p3.modified.png"}) {
+    const Bytes first = image::testing::ReadBytes(folder.Path() / "first" / name);
+    const std::string kind = "iCCP";
+    EXPECT_NE(std::search(first.begin(), first.end(), kind.begin(), kind.end()), first.end()) << name << ": no profile";
+    EXPECT_TRUE(first == image::testing::ReadBytes(folder.Path() / "second" / name)) << name;
+  }
+}
+
 TEST(PhotoFormats, WebpOutputIsBitExactAtQualityHundredAndCarriesTheProfile) {
   cli_test::ScratchFolder folder;
   fs::copy_file(image::testing::PhotoDir() / "vice-president-portrait.jpg", folder.Path() / "portrait.jpg");

@@ -7,7 +7,11 @@
 #include <libheif/heif.h>
 
 #include <algorithm>
+#include <ctime>
+#include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "image/codecs/decode_image.h"
 #include "image/codecs/heif_decode.h"
@@ -182,6 +186,32 @@ TEST(Heif, ColourProfilesAreCarriedAndNclxBecomesOne) {
   EXPECT_EQ(image::DecodePhoto(image::testing::HeifFile(picture, carried), kNoLimit).iccProfile, profile);
 }
 
+// A profile made from an nclx description must not carry the time it was
+// made: the same photo gives the same output bytes on every run.
+TEST(Heif, AProfileMadeFromNclxIsTheSameBytesOnEveryRun) {
+  image::testing::HeifOptions p3;
+  p3.nclxPrimaries = 12;
+  const Bytes file = image::testing::HeifFile(Portrait(32, 32), p3);
+  const Bytes profile = image::DecodePhoto(file, kNoLimit).iccProfile;
+  ASSERT_FALSE(profile.empty());
+  EXPECT_EQ(image::DecodePhoto(file, kNoLimit).iccProfile, profile);
+  cmsHPROFILE const read = cmsOpenProfileFromMem(profile.data(), static_cast<cmsUInt32Number>(profile.size()));
+  ASSERT_NE(read, nullptr);
+  std::tm made{};
+  ASSERT_TRUE(cmsGetHeaderCreationDateTime(read, &made));
+  EXPECT_EQ(made.tm_year + 1900, 2020);
+  EXPECT_EQ(made.tm_mon + 1, 1);
+  EXPECT_EQ(made.tm_mday, 1);
+  EXPECT_EQ(made.tm_hour * 3600 + made.tm_min * 60 + made.tm_sec, 0);
+  // Its ID is the MD5 of the profile as it stands, date included.
+  cmsUInt8Number id[16], again[16];
+  cmsGetHeaderProfileID(read, id);
+  ASSERT_TRUE(cmsMD5computeID(read));
+  cmsGetHeaderProfileID(read, again);
+  EXPECT_TRUE(std::equal(std::begin(id), std::end(id), std::begin(again)));
+  cmsCloseProfile(read);
+}
+
 // 8-bit pictures are converted from their YCbCr planes here, not by
 // libheif: the colours must be libheif's, within its own rounding, for
 // every matrix and range.
@@ -249,6 +279,154 @@ TEST(Heif, DamagedFilesFailWithAReason) {
       ADD_FAILURE() << c.what << ": decoded";
     } catch (const image::CodecError& e) {
       EXPECT_EQ(std::string(e.what()).rfind("cannot decode HEIF: ", 0), 0u) << c.what << ": " << e.what();
+    }
+  }
+}
+
+// ---- Geometry properties: clap, irot, imir ---------------------------------
+
+// The literal geometry, pixel by pixel: the oracle the decoder's turned and
+// cropped pictures are checked against. Coordinates are the input's pixels,
+// x to the right and y down from the top-left pixel.
+struct Step {
+  enum Kind { Crop, Turn, Mirror } kind;
+  int value = 0;  // Turn: anticlockwise quarters; Mirror: 1 about the horizontal axis
+};
+
+// A clean aperture of 40 x 30 whose centre lies 4 right of and 3 above the
+// picture's centre: whole pixels on every side of the 96 x 64 picture.
+constexpr int kClap[] = {40, 30, 4, -3};
+
+image::Surface Oracle(const image::Surface& in, const Step& step) {
+  const int w = in.Width(), h = in.Height();
+  if (step.kind == Step::Crop) {
+    const int left = (w - kClap[0]) / 2 + kClap[2], top = (h - kClap[1]) / 2 + kClap[3];
+    image::Surface out(kClap[0], kClap[1]);
+    for (int y = 0; y < kClap[1]; ++y) {
+      for (int x = 0; x < kClap[0]; ++x) out.Row(y)[x] = in.Row(top + y)[left + x];
+    }
+    return out;
+  }
+  const bool swap = step.kind == Step::Turn && step.value % 2 == 1;
+  image::Surface out(swap ? h : w, swap ? w : h);
+  for (int y = 0; y < out.Height(); ++y) {
+    for (int x = 0; x < out.Width(); ++x) {
+      int sx = x, sy = y;
+      if (step.kind == Step::Mirror) {
+        (step.value == 1 ? sy : sx) = step.value == 1 ? h - 1 - y : w - 1 - x;
+      } else if (step.value == 1) {
+        sx = w - 1 - y, sy = x;  // a quarter anticlockwise: the top-right corner comes to the top left
+      } else if (step.value == 2) {
+        sx = w - 1 - x, sy = h - 1 - y;
+      } else if (step.value == 3) {
+        sx = y, sy = h - 1 - x;
+      }
+      out.Row(y)[x] = in.Row(sy)[sx];
+    }
+  }
+  return out;
+}
+
+struct Coding {
+  const char* name;
+  bool avif;
+  const char* chroma;
+  int bitDepth;
+};
+
+// libheif's own decoding with its transformations, for the size it gives.
+std::pair<int, int> LibheifSize(const Bytes& file) {
+  heif_context* const context = heif_context_alloc();
+  heif_image_handle* handle = nullptr;
+  heif_image* rgb = nullptr;
+  std::pair<int, int> size{-1, -1};
+  if (heif_context_read_from_memory_without_copy(context, file.data(), file.size(), nullptr).code == heif_error_Ok &&
+      heif_context_get_primary_image_handle(context, &handle).code == heif_error_Ok &&
+      heif_decode_image(handle, &rgb, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr).code ==
+          heif_error_Ok) {
+    size = {heif_image_get_width(rgb, heif_channel_interleaved), heif_image_get_height(rgb, heif_channel_interleaved)};
+  }
+  if (rgb != nullptr) heif_image_release(rgb);
+  if (handle != nullptr) heif_image_handle_release(handle);
+  heif_context_free(context);
+  return size;
+}
+
+class HeifGeometry : public testing::TestWithParam<Coding> {};
+
+// Every combination of a clean aperture, a turn and a mirror, in the order
+// they apply (clap, irot, imir): the picture comes out at the size libheif
+// gives it, and exactly as the stored picture converted to RGB first and
+// then cropped, turned and mirrored (libheif would turn the chroma planes
+// before converting, which moves colours along edges).
+TEST_P(HeifGeometry, PropertiesApplyAfterTheConversionInTheirOrder) {
+  image::testing::HeifOptions options;
+  options.avif = GetParam().avif;
+  options.chroma = GetParam().chroma;
+  options.bitDepth = GetParam().bitDepth;
+  const Bytes coded = image::testing::HeifFile(Portrait(96, 64), options);
+  const image::Surface stored = image::DecodeImage(image::testing::HeifWithProperties(coded, {}), kNoLimit);
+  ASSERT_EQ(stored.Width(), 96);
+  ASSERT_EQ(stored.Height(), 64);
+  for (const bool crop : {false, true}) {
+    for (int turn = 0; turn < 4; ++turn) {
+      for (int mirror = -1; mirror <= 1; ++mirror) {
+        std::vector<Bytes> properties;
+        std::vector<Step> steps;
+        std::string what;
+        if (crop) {
+          properties.push_back(image::testing::HeifCleanAperture(kClap[0], kClap[1], kClap[2], kClap[3]));
+          steps.push_back({Step::Crop, 0});
+          what += "clap ";
+        }
+        if (turn != 0) {
+          properties.push_back(image::testing::HeifRotation(turn));
+          steps.push_back({Step::Turn, turn});
+          what += "irot " + std::to_string(turn) + " ";
+        }
+        if (mirror >= 0) {
+          properties.push_back(image::testing::HeifMirror(mirror == 1));
+          steps.push_back({Step::Mirror, mirror});
+          what += mirror == 1 ? "imir upside down" : "imir left to right";
+        }
+        SCOPED_TRACE(what);
+        image::Surface expected = stored;
+        for (const Step& step : steps) expected = Oracle(expected, step);
+        const Bytes file = image::testing::HeifWithProperties(coded, properties);
+        const image::Surface decoded = image::DecodeImage(file, kNoLimit);
+        // libheif 1.15 cannot mirror a picture of more than 8 bits itself:
+        // there it gives no size to compare with.
+        if (const std::pair<int, int> size = LibheifSize(file); size.first >= 0 || GetParam().bitDepth == 8) {
+          EXPECT_EQ(std::pair(decoded.Width(), decoded.Height()), size);
+        }
+        const image::testing::ChannelDifference d = DifferenceOf(decoded, expected);
+        EXPECT_EQ(d.largest, 0) << image::testing::DescribeMismatch(expected, decoded);
+      }
+    }
+  }
+}
+
+// AV1 at 8 bits 4:2:0 only: libaom (3.6) asserts when libheif asks it for
+// other forms.
+INSTANTIATE_TEST_SUITE_P(Codings, HeifGeometry,
+                         testing::Values(Coding{"Hevc420", false, "420", 8}, Coding{"Hevc422", false, "422", 8},
+                                         Coding{"Hevc444", false, "444", 8}, Coding{"Hevc420Ten", false, "420", 10},
+                                         Coding{"Hevc422Ten", false, "422", 10}, Coding{"Hevc444Ten", false, "444", 10},
+                                         Coding{"Av1420", true, "420", 8}),
+                         [](const testing::TestParamInfo<Coding>& param_info) {
+                           return std::string(param_info.param.name);
+                         });
+
+TEST(HeifGeometry, ACleanApertureOutsideThePictureIsRefused) {
+  const Bytes coded = image::testing::HeifFile(Portrait(72, 48));
+  for (const Bytes& clap :
+       {image::testing::HeifCleanAperture(80, 30, 0, 0), image::testing::HeifCleanAperture(40, 30, 20, 0),
+        image::testing::HeifCleanAperture(40, 30, 0, 0, 0)}) {
+    try {
+      image::DecodeImage(image::testing::HeifWithProperties(coded, {clap}), kNoLimit);
+      ADD_FAILURE() << "decoded";
+    } catch (const image::CodecError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind("cannot decode HEIF: ", 0), 0u) << e.what();
     }
   }
 }

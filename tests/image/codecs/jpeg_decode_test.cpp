@@ -5,6 +5,7 @@
 #include <functional>
 #include <ostream>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -264,5 +265,129 @@ TEST(JpegReader, ACutFileFailsWhereTheDataEnds) {
     ExpectReadableMessage(e);
   }
 }
+
+// Damage outside the picture data, as editors and cut metadata leave it:
+// the picture is whole and its pixels are the undamaged file's, with a note
+// that says what was skipped. Damage to the picture data stays an error.
+namespace damage {
+
+// The offset of the first segment with that marker, walking the segments
+// from the start of the file.
+std::size_t SegmentAt(const Buffer& jpeg, int marker) {
+  for (std::size_t at = 2; at + 4 <= jpeg.size();) {
+    if (jpeg[at + 1] == marker) return at;
+    at += 2 + (std::size_t{jpeg[at + 2]} << 8 | jpeg[at + 3]);
+  }
+  throw std::runtime_error("no such segment");
+}
+
+void InsertAt(Buffer& jpeg, std::size_t at, const Buffer& bytes) {
+  jpeg.insert(jpeg.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin(), bytes.end());
+}
+
+// A segment of that marker whose length field counts `counted` bytes of
+// `content` (the rest, if any, left behind as stray bytes).
+Buffer Segment(int marker, const Buffer& content, std::size_t counted) {
+  Buffer segment{0xFF, static_cast<std::uint8_t>(marker), 0, 0};
+  PutWord(segment, 2, static_cast<int>(counted + 2));
+  segment.insert(segment.end(), content.begin(), content.end());
+  return segment;
+}
+
+const Buffer kAdobe{'A', 'd', 'o', 'b', 'e', 0, 100, 0, 0, 0, 0, 1};
+// "Exif\0\0", a big-endian TIFF header whose first directory lies far past the end.
+const Buffer kBrokenExif{'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0x7F, 0xFF, 0xFF, 0xF0, 0xDE, 0xAD};
+
+struct Case {
+  const char* name;
+  std::function<void(Buffer&)> damage;
+  bool whole;  // false: refused
+};
+
+const Case kCases[] = {
+    {"StrayBytesBeforeAMarker",
+     [](Buffer& j) {
+       InsertAt(j, SegmentAt(j, 0xDB), {0x00, 0x13, 0x37, 0x00});
+     },
+     true},
+    {"StrayBytesBeforeTheFrame", [](Buffer& j) { InsertAt(j, SegmentAt(j, 0xC0), {0x0A}); }, true},
+    {"CutAdobeSegment", [](Buffer& j) { InsertAt(j, SegmentAt(j, 0xDB), Segment(0xEE, kAdobe, 5)); }, true},
+    {"ExifSegmentShorterThanItsContent",
+     [](Buffer& j) { InsertAt(j, SegmentAt(j, 0xDB), Segment(0xE1, kBrokenExif, kBrokenExif.size() - 3)); }, true},
+    {"BrokenExifStructure",
+     [](Buffer& j) { InsertAt(j, SegmentAt(j, 0xDB), Segment(0xE1, kBrokenExif, kBrokenExif.size())); }, true},
+    // After the scan they look as corrupt scan data leaves them: an error.
+    {"StrayBytesAfterTheScan",
+     [](Buffer& j) {
+       InsertAt(j, j.size() - 2, {0x12, 0x34, 0x56});
+     },
+     false},
+    {"TruncatedScan", [](Buffer& j) { j.resize(j.size() * 2 / 3); }, false},
+    {"ScanCutAndEnded",
+     [](Buffer& j) {
+       j.resize(j.size() * 2 / 3);
+       j.insert(j.end(), {0xFF, 0xD9});
+     },
+     false},
+    {"CorruptScanData",
+     [](Buffer& j) {
+       const std::size_t scan = SegmentAt(j, 0xDA) + 200;
+       std::fill_n(j.begin() + static_cast<std::ptrdiff_t>(scan), 64, std::uint8_t{0xFF});
+     },
+     false},
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class JpegDamage : public testing::TestWithParam<Case> {};
+
+TEST_P(JpegDamage, DamageOutsideThePictureIsANoteAndInsideItAnError) {
+  const Buffer whole = ReadBytes(TRELVIK_CODECS_TEST_DATA "/chelsea.jpg");
+  Buffer damaged = whole;
+  GetParam().damage(damaged);
+  image::PhotoMetadata metadata;
+  if (!GetParam().whole) {
+    EXPECT_THROW(image::DecodeJpeg(damaged, image::kDefaultMaxPixels, metadata), image::CodecError);
+    return;
+  }
+  const image::Surface expected = image::DecodeJpeg(whole);
+  const image::Surface decoded = image::DecodeJpeg(damaged, image::kDefaultMaxPixels, metadata);
+  ASSERT_EQ(decoded.Width(), expected.Width());
+  ASSERT_EQ(decoded.Height(), expected.Height());
+  for (int y = 0; y < decoded.Height(); ++y) {
+    ASSERT_TRUE(std::equal(decoded.Row(y), decoded.Row(y) + decoded.Width(), expected.Row(y))) << "row " << y;
+  }
+  EXPECT_EQ(metadata.orientation, image::Orientation::Upright);
+  const bool stray = std::string(GetParam().name) != "BrokenExifStructure";
+  if (stray) {
+    EXPECT_NE(metadata.note.find("extraneous bytes"), std::string::npos) << metadata.note;
+  } else {
+    EXPECT_EQ(metadata.note, "");
+  }
+  // The reader in bands tells the same.
+  image::JpegReader reader(damaged, image::kDefaultMaxPixels, nullptr);
+  image::Surface band = image::Surface::ForOverwrite(reader.Width(), 64);
+  while (reader.ReadRows(band) > 0) {
+  }
+  EXPECT_EQ(reader.Note(), metadata.note);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, JpegDamage, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<Case>& param_info) {
+                           return std::string(param_info.param.name);
+                         });
+
+TEST(JpegDamage, ManyStrayPlacesAreCountedInOneNote) {
+  Buffer jpeg = ReadBytes(TRELVIK_CODECS_TEST_DATA "/chelsea.jpg");
+  InsertAt(jpeg, SegmentAt(jpeg, 0xC0), {0x01});
+  InsertAt(jpeg, SegmentAt(jpeg, 0xDB), {0x02, 0x03});
+  image::PhotoMetadata metadata;
+  image::DecodeJpeg(jpeg, image::kDefaultMaxPixels, metadata);
+  EXPECT_EQ(metadata.note,
+            "damaged data outside the picture skipped (Corrupt JPEG data: 2 extraneous bytes before marker 0xdb), "
+            "1 more like it");
+}
+
+}  // namespace damage
 
 }  // namespace

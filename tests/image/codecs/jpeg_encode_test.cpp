@@ -12,6 +12,7 @@
 #include <jpeglib.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <random>
@@ -20,6 +21,7 @@
 
 #include "image/codecs/decode_image.h"
 #include "image/codecs/jpeg_encode.h"
+#include "image/codecs/jpeg_huffman.h"
 #include "tests/support/photos.h"
 
 namespace {
@@ -141,6 +143,41 @@ TEST(JpegWriter, RefusesWhatJpegCannotHold) {
   EXPECT_THROW(image::JpegWriter(0, 10, 90, {}, scratch), image::CodecError);
   EXPECT_THROW(image::JpegWriter(70000, 10, 90, {}, scratch), image::CodecError);
   EXPECT_THROW(image::JpegWriter(10, 10, 0, {}, scratch), image::CodecError);
+}
+
+// The Huffman writer's first step, which marks the coefficients that are not
+// zero in zigzag order, in both its forms (the plain one is what builds
+// without SSE2 use) against the literal reading of the zigzag table.
+TEST(JpegHuffman, BothFormsOfTheNonZeroMaskFollowTheZigzagOrder) {
+  static constexpr int kNatural[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+                                       12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
+                                       35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+                                       58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+  std::vector<std::array<std::int16_t, 64>> blocks(2);
+  blocks[1].fill(-32768);
+  for (int i = 0; i < 64; ++i) {
+    blocks.emplace_back()[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(i % 2 == 0 ? 1 : -1);
+  }
+  std::mt19937 random(26);
+  for (const int density : {5, 30, 80}) {
+    for (int n = 0; n < 200; ++n) {
+      std::array<std::int16_t, 64>& block = blocks.emplace_back();
+      for (std::int16_t& c : block) {
+        if (static_cast<int>(random() % 100) < density)
+          c = static_cast<std::int16_t>(static_cast<int>(random() % 2047) - 1023);
+      }
+    }
+  }
+  for (std::size_t b = 0; b < blocks.size(); ++b) {
+    std::uint64_t expected = 0;
+    for (int k = 0; k < 64; ++k) {
+      if (blocks[b][static_cast<std::size_t>(kNatural[k])] != 0) expected |= std::uint64_t{1} << k;
+    }
+    EXPECT_EQ(image::jpeg_huffman::NonZeroInZigzagOrderPlain(blocks[b].data()), expected) << "block " << b;
+#if defined(__SSE2__)
+    EXPECT_EQ(image::jpeg_huffman::NonZeroInZigzagOrderSse2(blocks[b].data()), expected) << "block " << b;
+#endif
+  }
 }
 
 }  // namespace
