@@ -173,13 +173,13 @@ TEST(PixelArena, ThreadsShareItSafely) {
 }
 
 TEST(PixelArena, SurfacesKeepTheirPixelsThroughResize) {
-  Surface photo(371, 468, RGB(10, 20, 30));
-  photo.SetPixel(370, 467, RGB(1, 2, 3));
+  Surface photo(371, 468, Rgb{10, 20, 30});
+  photo.SetPixel(370, 467, Rgb{1, 2, 3});
   const Surface copy = photo;
   photo.Resize(375, 472);
-  EXPECT_EQ(photo.GetPixel(370, 467), RGB(1, 2, 3));
+  EXPECT_EQ(photo.GetPixel(370, 467), (Rgb{1, 2, 3}));
   EXPECT_EQ(photo.GetPixel(374, 471), kWhite);
-  EXPECT_EQ(copy.GetPixel(0, 0), RGB(10, 20, 30));
+  EXPECT_EQ(copy.GetPixel(0, 0), (Rgb{10, 20, 30}));
 }
 
 }  // namespace
