@@ -28,6 +28,8 @@ TRELVIK_PKGS_BUILD=(
   liblcms2-dev
   libcli11-dev
   nlohmann-json3-dev
+  # trelvik-cli's allocator (cli/allocator.cpp).
+  libjemalloc-dev
   # The face detector's networks run on OpenCV's dnn module; the models
   # themselves are compiled in (assets/models/).
   libopencv-dnn-dev
@@ -74,6 +76,8 @@ TRELVIK_PKGS_TEST=(
   python3-yaml
   slurm-wlm
   munge
+  # The drawing core is compiled for WebAssembly by a test (tests/architecture).
+  emscripten
 )
 
 # To build the fuzz targets with clang++ and libFuzzer (cmake -DTRELVIK_FUZZ=ON),

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <initializer_list>
+
 #include "tests/support/colours.h"
 #include "tests/support/photos.h"
 
@@ -86,6 +89,22 @@ TEST(Surface, EmptyAndRowLayout) {
   EXPECT_EQ(pic.Stride(), 7);
   EXPECT_EQ(pic.Row(2), pic.Data() + 14);
   EXPECT_EQ(ToRgb(pic.Row(2)[5]), CoordinateColour(5, 2));
+}
+
+// Large surfaces (megabytes of pixels) copy and resize like small ones, and
+// their rows start 64-byte aligned for the vector loops.
+TEST(Surface, LargeSurfacesKeepTheirPixelsThroughCopyAndResize) {
+  Surface photo(371, 468, Rgb{10, 20, 30});
+  photo.SetPixel(370, 467, Rgb{1, 2, 3});
+  const Surface copy = photo;
+  photo.Resize(375, 472);
+  EXPECT_EQ(photo.GetPixel(370, 467), (Rgb{1, 2, 3}));
+  EXPECT_EQ(photo.GetPixel(374, 471), kWhite);
+  EXPECT_EQ(copy.GetPixel(0, 0), (Rgb{10, 20, 30}));
+  const Surface small(3, 1);
+  for (const Surface* s : std::initializer_list<const Surface*>{&photo, &copy, &small}) {
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(s->Data()) % 64, 0u);
+  }
 }
 
 }  // namespace
