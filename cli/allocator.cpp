@@ -8,29 +8,21 @@
 //
 // Measured against the mechanisms it replaces (a pixel arena of 2 MiB
 // huge-page blocks in image/core, mallopt and malloc_trim, a pmr resource
-// for the output plan), on 2 cores shared with other builds: medians of 3
-// interleaved runs, cpu = user + system, peak = largest resident size.
-//                                   wall     cpu     peak
-//   6 camera photos of 1-3 MP, -j 2 (5 runs)
-//     arena + glibc (before)        0.74 s   0.47 s   72 MB
-//     jemalloc, thp:always          0.42 s   0.30 s   95 MB
-//   one 50 MP photo
-//     arena + glibc (before)        3.48 s   1.64 s  191 MB
-//     jemalloc, thp:always          2.66 s   1.14 s  212 MB
-//   2,000 small photos, --auto, report and page, -j 2 (one run each)
-//     arena + glibc (before)                 106 s    42 MB
-//     jemalloc, thp:always                    91 s    54 MB
-//   12 photos of 2-12 MP, -j 2
-//     arena + glibc (before)        6.14 s   1.53 s   84 MB
-//     jemalloc, thp:always          4.57 s   1.16 s  122 MB
-//     mimalloc, large OS pages      6.51 s   1.62 s   86 MB
-//     glibc, mmap threshold 128 KiB 8.18 s   1.96 s   79 MB
-//   150 photos of 0.2-39 MP decoded in turn on one thread (the largest
-//   alone needs 169-180 MB)
-//     arena + glibc (before)                 12.5 s  227 MB
-//     jemalloc, thp:always                   14.6 s  194 MB
-//     glibc, mmap threshold 128 KiB          47.5 s  169 MB
-//     glibc alone                            43.2 s  320 MB
+// for the output plan). Whole process, -j 2, medians of 5 runs taken in
+// turn with the build before (cpu = user + system; peak = resident):
+//                                  before: arena + glibc   jemalloc, thp:always
+//   6 camera photos of 1-3 MP      0.28 s  cpu 0.45 s  71 MB    0.19 s  cpu 0.28 s   91 MB
+//   12 photos of 2-12 MP           0.96 s  cpu 1.66 s  84 MB    0.74 s  cpu 1.24 s  120 MB
+//   one 50 MP photo                1.52 s  cpu 1.48 s 191 MB    0.97 s  cpu 0.93 s  210 MB
+//   2,000 small photos, --auto     cpu 106 s, 42 MB (one run)   cpu 91 s, 54 MB
+// Each alone with plain pixel buffers (12 photos of 2-12 MP, 3 runs on a
+// busy machine, against the arena's 1.53 s cpu): glibc with the mmap
+// threshold pinned 1.96 s cpu, 79 MB; mimalloc with large OS pages 1.62 s,
+// 86 MB. Decoding 150 photos of 0.2-39 MP in turn on one thread, where the
+// 39 MP photo alone needs 169-180 MB: jemalloc 194 MB (cpu 14.6 s), arena +
+// glibc 227 MB (12.5 s), glibc with the threshold pinned 169 MB (47.5 s),
+// mimalloc 171 MB (43.5 s), glibc alone 320 MB (43.2 s); after 400 photos
+// jemalloc and glibc alone peak where they did after 150.
 // Plain glibc grows with the sequence (the fault the arena once fixed:
 // 1.8 GB after 400 photos) or, with the threshold pinned, faults every
 // buffer in afresh; jemalloc stays near what the largest photo needs and is
