@@ -53,5 +53,9 @@ echo "=== bench/cli_batch_bench.py $build/cli/trelvik-cli"
 bench/cli_batch_bench.py "$build/cli/trelvik-cli" || echo "(a target missed: see the figures above)"
 
 echo
+echo "=== bench/decode_sequence_memory.sh $build"
+bench/decode_sequence_memory.sh "$build" || echo "(a target missed: see the figure above)"
+
+echo
 echo "=== bench/formats_decode.sh $build"
 bench/formats_decode.sh "$build"

@@ -36,7 +36,7 @@ Surface SyntheticPhoto() {
       const unsigned r = face ? 0xE0u - static_cast<unsigned>((x ^ y) & 0x1F) : static_cast<unsigned>(x * 200 / kWidth);
       const unsigned g = face ? 0xB0u : static_cast<unsigned>(y * 200 / kHeight);
       const unsigned b = face ? 0x90u : 0x60u;
-      row[x] = ToPixel(RGB(r, g, b));
+      row[x] = 0xFF000000u | (r << 16) | (g << 8) | b;  // 0xFFRRGGBB, each channel below 256
     }
   }
   return photo;

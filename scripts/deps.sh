@@ -28,6 +28,8 @@ TRELVIK_PKGS_BUILD=(
   liblcms2-dev
   libcli11-dev
   nlohmann-json3-dev
+  # trelvik-cli's allocator (cli/command_line/allocator.cpp).
+  libjemalloc-dev
   # The face detector's networks run on OpenCV's dnn module; the models
   # themselves are compiled in (assets/models/).
   libopencv-dnn-dev
@@ -77,6 +79,8 @@ TRELVIK_PKGS_TEST=(
   # Turned copies and truth points for measuring the face finder on the
   # development photos kept outside the repository (never in the tests).
   python3-pil
+  # The drawing core is compiled for WebAssembly by a test (tests/architecture).
+  emscripten
 )
 
 # To build the fuzz targets with clang++ and libFuzzer (cmake -DTRELVIK_FUZZ=ON),

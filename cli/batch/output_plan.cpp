@@ -1,7 +1,6 @@
 #include "cli/batch/output_plan.h"
 
 #include <map>
-#include <memory_resource>
 #include <string>
 #include <system_error>
 
@@ -82,20 +81,16 @@ fs::path FaceOutputPath(const fs::path& path, int face) {
 
 std::vector<Plan> PlanOutputs(const std::vector<Input>& inputs, const Options& options) {
   // Every input that exists, also those that will fail for another reason.
-  // The maps take their memory from blocks of their own, given back whole
-  // at the end: a batch of thousands of inputs would otherwise leave their
-  // nodes scattered among the plans, in heap that stays under the photos'
-  // memory. Keyed by the identity's text: a path keeps a list of its
-  // components besides, several times its size.
-  std::pmr::monotonic_buffer_resource mapMemory;
-  std::pmr::map<std::pmr::string, std::pmr::string> inputFiles(&mapMemory);
+  // Keyed by the identity's text: a path keeps a list of its components
+  // besides, several times its size.
+  std::map<std::string, std::string> inputFiles;
   for (const Input& input : inputs) {
     std::error_code error;
     if (fs::exists(input.path, error)) inputFiles.emplace(FileIdentity(input.path).native(), input.path);
   }
 
   // output identity -> input that writes it
-  std::pmr::map<std::pmr::string, std::pmr::string> claimed(&mapMemory);
+  std::map<std::string, std::string> claimed;
   std::vector<Plan> plans;
   plans.reserve(inputs.size());
   for (const Input& input : inputs) {
@@ -112,11 +107,11 @@ std::vector<Plan> PlanOutputs(const std::vector<Input>& inputs, const Options& o
     }
     for (const OutputKind kind : KindsFor(options)) {
       const fs::path path = OutputPath(input.path, folder, kind, options.ext);
-      const std::pmr::string identity(FileIdentity(path).native(), &mapMemory);
+      const std::string identity = FileIdentity(path).native();
       if (const auto it = inputFiles.find(identity); it != inputFiles.end()) {
-        plan.error = "output " + path.string() + " would overwrite the input " + std::string(it->second);
+        plan.error = "output " + path.string() + " would overwrite the input " + it->second;
       } else if (const auto other = claimed.find(identity); other != claimed.end()) {
-        plan.error = "output " + path.string() + " is also the output of " + std::string(other->second);
+        plan.error = "output " + path.string() + " is also the output of " + other->second;
       } else if (!options.force && !options.resume && fs::exists(fs::symlink_status(path, error))) {
         plan.error = "output " + path.string() + " exists (use --force to overwrite)";
       }

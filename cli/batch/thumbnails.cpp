@@ -37,7 +37,7 @@ void Thumbnails::Photo(const image::Surface& photo, const image::Axis& axis, Rec
   if (stem_.empty()) return;
   image::Surface small = image::Thumbnail(photo, kThumbnailSide);
   image::DrawAxis(small, photo.Width(), photo.Height(), axis.angle, axis.shift,
-                  static_cast<double>(small.Width()) / photo.Width(), image::RGB(255, 40, 90), 2);
+                  static_cast<double>(small.Width()) / photo.Width(), image::Rgb{255, 40, 90}, 2);
   record.thumbInput = Write(small, "input");
 }
 

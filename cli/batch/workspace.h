@@ -2,8 +2,8 @@
 // What one worker of a batch keeps from one input to the next, so that its
 // memory is faulted in once rather than for every photo: the file's bytes,
 // the JPEG writers' scratch and the encoded output. Its buffers grow to the
-// largest input's needs and stay. (Surfaces need nothing here: the pixel
-// arena keeps each thread's released blocks as spares.)
+// largest input's needs and stay. (Surfaces need nothing here: the
+// program's allocator reuses their freed memory; see cli/CMakeLists.txt.)
 #include <array>
 #include <cstdint>
 #include <vector>

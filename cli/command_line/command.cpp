@@ -1,7 +1,5 @@
 #include "cli/command_line/command.h"
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -180,12 +178,6 @@ int MakePageFromReports(const Options& options, std::ostream& err) {
 }  // namespace
 
 int RunCommand(const Options& options, std::ostream& err, bool terminal, const std::atomic<bool>& stop) {
-  // Each input's buffers of a hundred kilobytes and more (file bytes, encoded
-  // outputs) are mapped and given back whole when freed. Left to itself the
-  // allocator raises this threshold after the first such free and carves
-  // them from the heap instead, where the small records that outlive each
-  // input pin the freed space: memory would then grow with the batch.
-  ::mallopt(M_MMAP_THRESHOLD, 128 << 10);
   if (!options.fromReports.empty()) return MakePageFromReports(options, err);
   for (const auto check : {ReportProblem, SheetProblem, PrepareOutputFolder, PrepareThumbnailFolder}) {
     if (const std::string problem = check(options); !problem.empty()) {
@@ -200,10 +192,6 @@ int RunCommand(const Options& options, std::ostream& err, bool terminal, const s
     return kExitUsage;
   }
   TakeEarlierRecords(options, inputs, plans, err);
-
-  // Planning a large batch builds maps of every path, freed by now; the heap
-  // they leave would otherwise stay resident under the photos' memory.
-  ::malloc_trim(0);
 
   std::optional<ReportPageWriter> files;
   try {

@@ -8,8 +8,8 @@
 
 namespace image {
 
-void DrawAxis(Surface& picture, int photoWidth, int photoHeight, double angle, double shift, double scale,
-              COLORREF colour, int stroke) {
+void DrawAxis(Surface& picture, int photoWidth, int photoHeight, double angle, double shift, double scale, Rgb colour,
+              int stroke) {
   const AxisGeometry geometry(photoWidth, photoHeight, angle);
   const PointF p = geometry.AxisPoint(shift);
   const PointF d = geometry.Direction();
@@ -23,7 +23,7 @@ namespace {
 
 // The face's square as it stands in the photo: the upright box turned by
 // the face's roll about its middle.
-void DrawTurnedBox(Surface& out, const Face& face, COLORREF colour, int stroke) {
+void DrawTurnedBox(Surface& out, const Face& face, Rgb colour, int stroke) {
   const PointF c = face.Centre();
   const Affine turn = Affine::Moving(c.x, c.y) * Affine::Turning(face.roll) * Affine::Moving(-c.x, -c.y);
   const FaceBox& b = face.box;
@@ -40,8 +40,7 @@ void DrawTurnedBox(Surface& out, const Face& face, COLORREF colour, int stroke) 
 Surface Overlay(const Surface& photo, std::span<const MarkedAxis> axes) {
   Surface out = photo;
   const int stroke = std::max(2, std::max(photo.Width(), photo.Height()) / 400);
-  constexpr COLORREF kBox = RGB(255, 200, 0), kEye = RGB(0, 230, 255), kPoint = RGB(80, 255, 80),
-                     kAxis = RGB(255, 0, 80);
+  constexpr Rgb kBox{255, 200, 0}, kEye{0, 230, 255}, kPoint{80, 255, 80}, kAxis{255, 0, 80};
   for (const MarkedAxis& mark : axes) {
     DrawAxis(out, photo.Width(), photo.Height(), mark.axis.angle, mark.axis.shift, 1.0, kAxis, stroke);
     if (!mark.face) continue;

@@ -8,7 +8,7 @@
 
 #include "image/analysis/axis_geometry.h"
 #include "image/analysis/faces.h"
-#include "image/core/colorref.h"
+#include "image/core/rgb.h"
 #include "image/core/surface.h"
 
 namespace image {
@@ -21,8 +21,8 @@ struct MarkedAxis {
 
 // The axis of (angle, shift) of a photoWidth x photoHeight photo across
 // `picture`, a copy of that photo scaled by `scale`, `stroke` pixels wide.
-void DrawAxis(Surface& picture, int photoWidth, int photoHeight, double angle, double shift, double scale,
-              COLORREF colour, int stroke);
+void DrawAxis(Surface& picture, int photoWidth, int photoHeight, double angle, double shift, double scale, Rgb colour,
+              int stroke);
 
 // A copy of the photo with every axis (red), face box (yellow), eye (cyan)
 // and the other key points (nose tip, mouth, ears: green).

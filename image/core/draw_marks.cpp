@@ -47,8 +47,8 @@ bool Clip(double& x0, double& y0, double& x1, double& y1, double low, double hig
 
 }  // namespace
 
-void DrawLine(Surface& surface, double x0, double y0, double x1, double y1, COLORREF colour, int thickness) {
-  if (!IsColour(colour) || surface.Empty()) return;
+void DrawLine(Surface& surface, double x0, double y0, double x1, double y1, Rgb colour, int thickness) {
+  if (surface.Empty()) return;
   if (!(std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) && std::isfinite(y1))) return;
   thickness = std::max(thickness, 1);
   // Clipped to the surface widened by the brush, so that strokes whose centre
@@ -67,8 +67,8 @@ void DrawLine(Surface& surface, double x0, double y0, double x1, double y1, COLO
   }
 }
 
-void DrawRect(Surface& surface, int left, int top, int right, int bottom, COLORREF colour, int thickness) {
-  if (!IsColour(colour) || right <= left || bottom <= top) return;
+void DrawRect(Surface& surface, int left, int top, int right, int bottom, Rgb colour, int thickness) {
+  if (right <= left || bottom <= top) return;
   const Pixel pixel = ToPixel(colour);
   const int t = std::max(thickness, 1);
   const int tx = std::min(t, right - left), ty = std::min(t, bottom - top);
@@ -78,8 +78,8 @@ void DrawRect(Surface& surface, int left, int top, int right, int bottom, COLORR
   PaintBlock(surface, right - tx, top, right, bottom, pixel);    // right edge
 }
 
-void DrawDot(Surface& surface, double x, double y, double radius, COLORREF colour) {
-  if (!IsColour(colour) || !(std::isfinite(x) && std::isfinite(y) && std::isfinite(radius))) return;
+void DrawDot(Surface& surface, double x, double y, double radius, Rgb colour) {
+  if (!(std::isfinite(x) && std::isfinite(y) && std::isfinite(radius))) return;
   const Pixel pixel = ToPixel(colour);
   const double r = std::max(radius, 0.0);
   const int top = std::max(0, static_cast<int>(std::floor(y - r - 0.5)));

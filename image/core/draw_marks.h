@@ -5,9 +5,9 @@
 // Coordinates: pixel (x, y) covers [x, x + 1) x [y, y + 1), so its centre is
 // (x + 0.5, y + 0.5). Marks are given in these continuous coordinates and
 // paint the pixels whose centres they cover; what falls outside the surface is
-// dropped, and a colour that is not a colour (CLR_INVALID) paints nothing.
+// dropped.
 // No blending: marks are opaque, so they stay visible on any photo.
-#include "image/core/colorref.h"
+#include "image/core/rgb.h"
 #include "image/core/surface.h"
 
 namespace image {
@@ -16,14 +16,14 @@ namespace image {
 // (at least 1): every step along the longer direction paints a square of that
 // size. Endpoints may lie far outside; the stroke is clipped first, so a line
 // across a huge distance costs only what it paints.
-void DrawLine(Surface& surface, double x0, double y0, double x1, double y1, COLORREF colour, int thickness = 1);
+void DrawLine(Surface& surface, double x0, double y0, double x1, double y1, Rgb colour, int thickness = 1);
 
 // The outline of the box [left, right) x [top, bottom), `thickness` pixels
 // wide drawn inwards, so a box around a region never paints over its outside.
-void DrawRect(Surface& surface, int left, int top, int right, int bottom, COLORREF colour, int thickness = 1);
+void DrawRect(Surface& surface, int left, int top, int right, int bottom, Rgb colour, int thickness = 1);
 
 // A filled disc of `radius` pixels about (x, y): the pixels whose centres lie
 // within it. A radius below 0.5 still paints the pixel under (x, y).
-void DrawDot(Surface& surface, double x, double y, double radius, COLORREF colour);
+void DrawDot(Surface& surface, double x, double y, double radius, Rgb colour);
 
 }  // namespace image

@@ -48,7 +48,7 @@ std::ptrdiff_t LastNonWhite(const Pixel* const from, const Pixel* to) {
 // A read during a scan: what the surface holds, or nothing outside it.
 struct Scan {
   std::int64_t x;
-  bool onSurface;  // false: the scan stopped on CLR_INVALID
+  bool onSurface;  // false: the scan stopped outside, on no colour
   Pixel colour;
 };
 
@@ -66,7 +66,7 @@ void FillBackground(Surface& result, std::int32_t picWidth, std::int32_t picHeig
   const std::int64_t centreStart = RoundToInt32(picWidth / 2.0 + 1.0);
   const std::int64_t centreEnd = RoundToInt32(picWidth / 2.0);
 
-  // Rows outside the surface read CLR_INVALID everywhere and write nothing.
+  // Rows outside the surface read no colour everywhere and write nothing.
   const std::int64_t lastRow = std::min<std::int64_t>(picHeight, result.Height() - 1);
   for (std::int64_t y = 0; y <= lastRow; ++y) {
     Pixel* row = result.Row(static_cast<int>(y));

@@ -2,9 +2,9 @@
 // Background fill: per row, paints the white run from the left edge and the
 // white run leftwards from the centre with the colour that bounds each run,
 // writing every pixel together with its partner column so the row stays
-// symmetric. Only exact white (0x00FFFFFF) is background; reads outside the
-// surface (CLR_INVALID) count as content, and writing CLR_INVALID changes
-// nothing.
+// symmetric. Only exact white (255, 255, 255) is background; a read outside
+// the surface (no colour) counts as content, and writing that no-colour
+// changes nothing.
 #include <cstdint>
 
 #include "image/core/surface.h"

@@ -12,7 +12,7 @@ enum class Side { Left, Right, None };
 // `result` is expected freshly cleared to white. Rows 1..picHeight, columns
 // 1..m (Left) or m..picWidth (Right), m = picWidth / 2 rounded half to even;
 // each column read from `photo` is written at x and at picWidth - x in that
-// order, later writes winning. Reads outside `photo` give CLR_INVALID, which
+// order, later writes winning. Reads outside `photo` give no colour, which
 // leaves the pixel as it was. Side::None leaves `result` untouched.
 void MirrorHalf(const Surface& photo, Surface& result, std::int32_t picWidth, std::int32_t picHeight, Side side);
 

@@ -1,35 +1,26 @@
 #pragma once
-// The allocator of surface pixels: large buffers come from the pixel arena,
-// small ones from the ordinary heap.
+// The allocator of surface pixels: the ordinary heap, 64-byte aligned, with
+// elements default-initialised.
 #include <cstddef>
-#include <memory>
 #include <new>
 #include <utility>
-
-#include "image/core/pixel_arena.h"
 
 namespace image {
 
 template <class T>
 struct PixelAllocator {
   using value_type = T;
+  static constexpr std::align_val_t kAlignment{64};
 
   PixelAllocator() = default;
   template <class U>
   PixelAllocator(const PixelAllocator<U>&) noexcept {}
 
-  static bool Large(std::size_t n) { return n * sizeof(T) >= pixel_arena::kMinimumBytes; }
-
   T* allocate(std::size_t n) {
     if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
-    if (!Large(n)) return std::allocator<T>().allocate(n);
-    return static_cast<T*>(pixel_arena::Allocate(n * sizeof(T)));
+    return static_cast<T*>(::operator new(n * sizeof(T), kAlignment));
   }
-
-  void deallocate(T* p, std::size_t n) noexcept {
-    if (!Large(n)) return std::allocator<T>().deallocate(p, n);
-    pixel_arena::Release(p);
-  }
+  void deallocate(T* p, std::size_t) noexcept { ::operator delete(p, kAlignment); }
 
   // Default-initialises, where std::allocator would value-initialise: a
   // vector sized without a value leaves its pixels unset, and one sized with

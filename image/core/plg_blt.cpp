@@ -113,7 +113,7 @@ void ExactSpan(Pixel* out, Pixel* const end, const SourceRect& src, QuotientWalk
 }
 
 // The same where some of the source rectangle lies outside the source surface;
-// those samples read CLR_INVALID and leave the destination pixel alone.
+// those samples read no colour and leave the destination pixel alone.
 template <typename T>
 void ExactSpanChecked(Pixel* out, Pixel* const end, const SourceRect& src, QuotientWalk<T> s, QuotientWalk<T> t) {
   const Surface& source = *src.surface;

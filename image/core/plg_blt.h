@@ -29,7 +29,7 @@ struct Parallelogram {
 
 // Draws source pixels [xSrc, xSrc + width) x [ySrc, ySrc + height) of `source`
 // onto the parallelogram `to` of `dest`. Source pixels outside `source` read as
-// CLR_INVALID, which does not change the destination pixel. Returns false for
+// no colour, which does not change the destination pixel. Returns false for
 // a width or height that is not positive.
 bool BlitParallelogram(Surface& dest, const Parallelogram& to, const Surface& source, int xSrc, int ySrc, int width,
                        int height);

@@ -11,36 +11,30 @@ std::size_t PixelCount(int width, int height) {
   return static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
 }
 
-// A fill value that is not a colour gives white, the background of every box.
-Pixel FillPixel(COLORREF fill) { return IsColour(fill) ? ToPixel(fill) : kWhitePixel; }
-
 }  // namespace
 
-Surface::Surface(int width, int height, COLORREF fill)
-    : width_(width), height_(height), pixels_(PixelCount(width, height), FillPixel(fill)) {}
+Surface::Surface(int width, int height, Rgb fill)
+    : width_(width), height_(height), pixels_(PixelCount(width, height), ToPixel(fill)) {}
 
 // The allocator default-initialises the sized vector: the pixels stay unset.
 Surface::Surface(int width, int height, Unset) : width_(width), height_(height), pixels_(PixelCount(width, height)) {}
 
 Surface Surface::ForOverwrite(int width, int height) { return Surface(width, height, Unset{}); }
 
-COLORREF Surface::GetPixel(int x, int y) const {
-  if (!Contains(x, y)) return CLR_INVALID;
-  return ToColorref(Row(y)[x]);
+std::optional<Rgb> Surface::GetPixel(int x, int y) const {
+  if (!Contains(x, y)) return std::nullopt;
+  return ToRgb(Row(y)[x]);
 }
 
-void Surface::SetPixel(int x, int y, COLORREF colour) {
-  if (!Contains(x, y) || !IsColour(colour)) return;
+void Surface::SetPixel(int x, int y, Rgb colour) {
+  if (!Contains(x, y)) return;
   Row(y)[x] = ToPixel(colour);
 }
 
-void Surface::Fill(COLORREF colour) {
-  if (!IsColour(colour)) return;
-  std::fill(pixels_.begin(), pixels_.end(), ToPixel(colour));
-}
+void Surface::Fill(Rgb colour) { std::fill(pixels_.begin(), pixels_.end(), ToPixel(colour)); }
 
-void Surface::Resize(int width, int height, COLORREF fill) {
-  std::vector<Pixel, PixelAllocator<Pixel>> resized(PixelCount(width, height), FillPixel(fill));
+void Surface::Resize(int width, int height, Rgb fill) {
+  std::vector<Pixel, PixelAllocator<Pixel>> resized(PixelCount(width, height), ToPixel(fill));
   const int keepWidth = std::min(width, width_);
   const int keepHeight = std::min(height, height_);
   for (int y = 0; y < keepHeight; ++y) {

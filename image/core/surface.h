@@ -1,20 +1,21 @@
 #pragma once
 // A picture's pixels in memory: width x height pixels, addressed
 // from the top-left corner, x to the right and y downwards. Reads outside give
-// CLR_INVALID, writes outside are dropped.
+// no colour, writes outside are dropped.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
-#include "image/core/colorref.h"
 #include "image/core/pixel_allocator.h"
+#include "image/core/rgb.h"
 
 namespace image {
 
 class Surface {
  public:
   Surface() = default;
-  Surface(int width, int height, COLORREF fill = kWhite);
+  Surface(int width, int height, Rgb fill = kWhite);
   // Pixels left unset, for a decoder that writes every one of them before
   // anything reads the surface: it saves a pass over fresh memory.
   static Surface ForOverwrite(int width, int height);
@@ -24,12 +25,12 @@ class Surface {
   bool Empty() const { return width_ == 0 || height_ == 0; }
   bool Contains(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
 
-  COLORREF GetPixel(int x, int y) const;
-  // Writes outside, and values that are not colours, leave the surface as it is.
-  void SetPixel(int x, int y, COLORREF colour);
-  void Fill(COLORREF colour);
+  std::optional<Rgb> GetPixel(int x, int y) const;
+  // Writes outside leave the surface as it is.
+  void SetPixel(int x, int y, Rgb colour);
+  void Fill(Rgb colour);
   // New size; the overlapping top-left part keeps its pixels, the rest takes `fill`.
-  void Resize(int width, int height, COLORREF fill = kWhite);
+  void Resize(int width, int height, Rgb fill = kWhite);
 
   // Rows of stored pixels (0xFFRRGGBB), `Stride()` pixels apart.
   Pixel* Row(int y) { return pixels_.data() + static_cast<std::ptrdiff_t>(y) * width_; }

@@ -9,7 +9,13 @@
   check_architecture.py dialect SOURCE_DIR
       the pixel library, trelvik-cli and their tests speak plain types: none
       of the window-facing handle names (HDC, HBITMAP, BOOL, POINT and the
-      classic drawing calls) appears in their code.
+      classic drawing calls) nor the window layer's colour names (COLORREF,
+      CLR_INVALID, RGB()) appears in their code; they speak image::Rgb.
+  check_architecture.py standalone SOURCE_DIR
+      the drawing core (image/core) stands alone, so that it compiles
+      unchanged for WebAssembly: it includes only itself and the C++ standard
+      library, and of that nothing that assumes threads or a file system
+      (<thread>, <mutex>, <filesystem>, <fstream>, ...); no thread_local.
   check_architecture.py cycles TARGETS_DOT
       the project's targets in `cmake --graphviz` output link in no cycle.
   check_architecture.py links TARGETS_DOT
@@ -47,18 +53,30 @@ INCLUDE_RULES = [
 # The drawing handles are plain C++ over the drawing core, a target of their
 # own without Qt: (files, the only quoted include prefixes allowed, why).
 ONLY_INCLUDE_RULES = [
-    ("ui/toolkit/gdi.*", ["image/core/", "ui/toolkit/gdi.h"], "the drawing handles stand on the drawing core alone"),
+    ("ui/toolkit/gdi.*", ["image/core/", "ui/toolkit/gdi.h", "ui/toolkit/colorref.h"],
+     "the drawing handles stand on the drawing core alone"),
 ]
 ANGLE_INCLUDE = re.compile(r'^\s*#\s*include\s*<([^>]+)>')
 
 # The names of the window-facing drawing handles, which live in
-# ui/toolkit/gdi.h: (folders, why). Code only; comments and strings may name
-# them.
-WINDOW_DIALECT = re.compile(r"\b(HDC|HBITMAP|BOOL|POINT|CreateCompatibleDC|SelectObject|DeleteDC|PlgBlt|hDC)\b")
+# ui/toolkit/gdi.h, and of the window layer's colours, which live in
+# ui/toolkit/colorref.h and meet image::Rgb there: (folders, why). Code only;
+# comments and strings may name them.
+WINDOW_DIALECT = re.compile(r"\b(HDC|HBITMAP|BOOL|POINT|CreateCompatibleDC|SelectObject|DeleteDC|PlgBlt|hDC|"
+                            r"COLORREF|CLR_INVALID|RGB|GetRValue|GetGValue|GetBValue)\b")
 DIALECT_RULES = [
     (["image", "cli", "tests/support", "tests/image", "tests/cli"],
-     "the handle names belong to the windows' toolkit; the pixel library and its users speak surfaces, bool and Point"),
+     "the handle and colour names belong to the windows' toolkit; the pixel library and its users speak surfaces, "
+     "bool, Point and Rgb"),
 ]
+# The drawing core compiles on its own for WebAssembly: standard headers only
+# (a plain name, no folder, no ".h": <sys/mman.h>, <unistd.h> and outside
+# libraries are none), and none of those that assume threads or files.
+STANDALONE_FOLDER = "image/core"
+THREAD_OR_FILE_HEADERS = {"thread", "mutex", "shared_mutex", "condition_variable", "future", "stop_token", "semaphore",
+                          "latch", "barrier", "filesystem", "fstream"}
+STANDARD_HEADER = re.compile(r"^[a-z_]+$")
+THREAD_OR_FILE_CODE = re.compile(r"\b(thread_local|pthread_\w+|fopen|mmap|munmap|madvise)\b")
 SOURCE_SUFFIXES = {".h", ".hpp", ".cpp", ".cc"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 
@@ -103,6 +121,24 @@ def code_only(text):
     """The text with comments and string and character literals blanked,
     line breaks kept so that line numbers stay."""
     return COMMENT_OR_STRING.sub(lambda m: re.sub(r"[^\n]", " ", m.group(0)), text)
+
+
+def check_standalone(source_dir):
+    breaches = []
+    why = "the drawing core compiles alone for WebAssembly: itself and the standard library, no threads or files"
+    for path in sources(source_dir, STANDALONE_FOLDER):
+        where = path.relative_to(source_dir)
+        text = path.read_text(encoding="utf-8", errors="replace")
+        for number, line in enumerate(text.splitlines(), 1):
+            if (match := INCLUDE.match(line)) and not match.group(1).startswith(STANDALONE_FOLDER + "/"):
+                breaches.append(f'{where}:{number}: includes "{match.group(1)}" ({why})')
+            elif (match := ANGLE_INCLUDE.match(line)) and (not STANDARD_HEADER.match(match.group(1))
+                                                           or match.group(1) in THREAD_OR_FILE_HEADERS):
+                breaches.append(f"{where}:{number}: includes <{match.group(1)}> ({why})")
+        for number, line in enumerate(code_only(text).splitlines(), 1):
+            for match in THREAD_OR_FILE_CODE.finditer(line):
+                breaches.append(f"{where}:{number}: uses {match.group(1)} ({why})")
+    return breaches
 
 
 def check_dialect(source_dir):
@@ -221,13 +257,15 @@ def check_links(dot_path):
 
 
 def main(argv):
-    if len(argv) != 3 or argv[1] not in ("includes", "dialect", "cycles", "links"):
+    if len(argv) != 3 or argv[1] not in ("includes", "dialect", "standalone", "cycles", "links"):
         sys.exit(__doc__)
     command, argument = argv[1], argv[2]
     if command == "includes":
         breaches = check_includes(pathlib.Path(argument))
     elif command == "dialect":
         breaches = check_dialect(pathlib.Path(argument))
+    elif command == "standalone":
+        breaches = check_standalone(pathlib.Path(argument))
     elif command == "cycles":
         breaches = check_cycles(argument)
     else:

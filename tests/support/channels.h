@@ -1,6 +1,6 @@
 #pragma once
 // Channels of a surface's stored pixel (0xFFRRGGBB), for checks on decoded pictures.
-#include "image/core/colorref.h"
+#include "image/core/rgb.h"
 
 namespace image::testing {
 

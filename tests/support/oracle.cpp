@@ -4,6 +4,7 @@
 #include "image/core/plg_blt.h"
 #include "image/core/rotate.h"
 #include "image/core/units.h"
+#include "tests/support/colours.h"
 
 namespace image::oracle {
 namespace {
@@ -40,9 +41,9 @@ void MirrorHalfLiteral(const Surface& pic1, Surface& pic2, std::int32_t picWidth
   const std::int32_t m = RoundToInt32(picWidth / 2.0);
   const std::string copy = side;
   auto column = [&](std::int32_t x, std::int32_t y) {
-    const COLORREF colour = pic1.GetPixel(x, y);
-    pic2.SetPixel(x, y, colour);
-    pic2.SetPixel(CheckedSub(picWidth, x), y, colour);
+    const std::optional<Rgb> colour = pic1.GetPixel(x, y);
+    SetPixel(pic2, x, y, colour);
+    SetPixel(pic2, CheckedSub(picWidth, x), y, colour);
   };
   if (copy == "LEFT") {
     ForTo(1, picHeight, [&](std::int32_t y) { ForTo(1, m, [&](std::int32_t x) { column(x, y); }); });
@@ -53,7 +54,7 @@ void MirrorHalfLiteral(const Surface& pic1, Surface& pic2, std::int32_t picWidth
 
 void FillBackgroundLiteral(Surface& pic2, std::int32_t picWidth, std::int32_t picHeight) {
   const double half = picWidth / 2.0;
-  COLORREF colour = 0;
+  std::optional<Rgb> colour = Rgb{};
   ForTo(0, picHeight, [&](std::int32_t y) {
     std::int32_t x = -1;
     bool found = false;
@@ -63,8 +64,8 @@ void FillBackgroundLiteral(Surface& pic2, std::int32_t picWidth, std::int32_t pi
       if (colour != kWhite) found = true;
     }
     ForTo(1, x, [&](std::int32_t k) {
-      pic2.SetPixel(k, y, colour);
-      pic2.SetPixel(CheckedSub(picWidth, k), y, colour);
+      SetPixel(pic2, k, y, colour);
+      SetPixel(pic2, CheckedSub(picWidth, k), y, colour);
     });
 
     x = RoundToInt32(half + 1.0);
@@ -75,8 +76,8 @@ void FillBackgroundLiteral(Surface& pic2, std::int32_t picWidth, std::int32_t pi
       if (colour != kWhite) found = true;
     }
     ForTo(CheckedAdd(x, 1), RoundToInt32(half), [&](std::int32_t k) {
-      pic2.SetPixel(k, y, colour);
-      pic2.SetPixel(CheckedSub(picWidth, k), y, colour);
+      SetPixel(pic2, k, y, colour);
+      SetPixel(pic2, CheckedSub(picWidth, k), y, colour);
     });
   });
 }

@@ -123,7 +123,7 @@ image::Surface OrientLiterally(const image::Surface& stored, int value) {
           break;  // the top row was the right column, read downwards
         default: break;
       }
-      upright.SetPixel(x, y, stored.GetPixel(sx, sy));
+      upright.SetPixel(x, y, stored.GetPixel(sx, sy).value_or(kWhite));
     }
   }
   return upright;

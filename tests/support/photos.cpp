@@ -8,9 +8,10 @@
 
 namespace image::testing {
 
-COLORREF CoordinateColour(int x, int y) {
+Rgb CoordinateColour(int x, int y) {
   const unsigned ux = static_cast<unsigned>(x), uy = static_cast<unsigned>(y);
-  return RGB(ux & 0xFFu, uy & 0xFFu, ((ux >> 8) & 0xFu) | (((uy >> 8) & 0xFu) << 4));
+  return {static_cast<std::uint8_t>(ux), static_cast<std::uint8_t>(uy),
+          static_cast<std::uint8_t>(((ux >> 8) & 0xFu) | (((uy >> 8) & 0xFu) << 4))};
 }
 
 Surface CoordinatePhoto(int width, int height) {
@@ -22,7 +23,7 @@ Surface CoordinatePhoto(int width, int height) {
 }
 
 Surface NoisePhoto(int width, int height, std::mt19937& random, const NoiseOptions& options) {
-  static constexpr COLORREF kNearWhite[] = {0x00FEFFFF, 0x00FFFEFF, 0x00FFFFFE, 0x00FEFEFE};
+  static constexpr Rgb kNearWhite[] = {{255, 255, 254}, {255, 254, 255}, {254, 255, 255}, {254, 254, 254}};
   std::uniform_real_distribution<double> share(0.0, 1.0);
   std::uniform_int_distribution<std::uint32_t> colour(0, 0x00FFFFFF);
   std::uniform_int_distribution<int> nearWhite(0, 3);
@@ -30,7 +31,7 @@ Surface NoisePhoto(int width, int height, std::mt19937& random, const NoiseOptio
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       const double pick = share(random);
-      COLORREF c = colour(random);
+      Rgb c = ToRgb(colour(random));
       if (pick < options.whiteShare) {
         c = kWhite;
       } else if (pick < options.whiteShare + options.nearWhiteShare) {

@@ -14,14 +14,14 @@ namespace image::testing {
 
 // Every pixel's colour names its own position: red = x mod 256, green =
 // y mod 256, blue = (x / 256) | (y / 256) << 4. Never white below 4095 x 4095,
-// never CLR_INVALID.
-COLORREF CoordinateColour(int x, int y);
+// never the absent colour.
+Rgb CoordinateColour(int x, int y);
 Surface CoordinatePhoto(int width, int height);
 
 // What kind of content a random photo has.
 struct NoiseOptions {
   double whiteShare = 0.1;       // single pure-white pixels
-  double nearWhiteShare = 0.05;  // 0x00FEFFFF, 0x00FFFFFE and the like
+  double nearWhiteShare = 0.05;  // (255, 255, 254), (254, 255, 255) and the like
   double whiteRunShare = 0.3;    // rows that carry a white run
 };
 

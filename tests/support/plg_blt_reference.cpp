@@ -45,7 +45,7 @@ bool BlitParallelogramReference(Surface& dest, const Parallelogram& to, const Su
       const Wide sx = Wide{xSrc} + Floor({u.num * width, u.den});
       const Wide sy = Wide{ySrc} + Floor({v.num * height, v.den});
       if (sx < 0 || sy < 0 || sx >= snapshot.Width() || sy >= snapshot.Height()) continue;
-      dest.SetPixel(dx, dy, snapshot.GetPixel(static_cast<int>(sx), static_cast<int>(sy)));
+      dest.SetPixel(dx, dy, *snapshot.GetPixel(static_cast<int>(sx), static_cast<int>(sy)));  // inside, checked above
     }
   }
   return true;

@@ -8,9 +8,10 @@
 namespace image::testing {
 namespace {
 
-std::string Hex(COLORREF c) {
+std::string Hex(std::optional<Rgb> c) {
+  if (!c) return "------";
   char text[16];
-  std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(c));
+  std::snprintf(text, sizeof text, "%02X%02X%02X", c->r, c->g, c->b);
   return text;
 }
 
@@ -20,7 +21,7 @@ std::string Neighbourhood(const Surface& s, PixelPosition at) {
     out += "    y=" + std::to_string(y) + ":";
     for (int x = at.x - 1; x <= at.x + 1; ++x) {
       out += (x == at.x && y == at.y) ? " [" : "  ";
-      out += s.Contains(x, y) ? Hex(s.GetPixel(x, y)) : std::string("--------");
+      out += s.Contains(x, y) ? Hex(s.GetPixel(x, y)) : std::string("------");
       out += (x == at.x && y == at.y) ? "]" : " ";
     }
     out += "\n";

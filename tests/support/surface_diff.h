@@ -19,7 +19,7 @@ struct PixelPosition {
 std::optional<PixelPosition> FirstMismatch(const Surface& expected, const Surface& actual);
 
 // Empty when equal; otherwise the sizes, the first mismatching pixel and the
-// 3 x 3 COLORREF neighbourhoods of both surfaces around it.
+// 3 x 3 neighbourhoods (RRGGBB) of both surfaces around it.
 std::string DescribeMismatch(const Surface& expected, const Surface& actual);
 
 // How far two surfaces of the same size lie apart over their red, green and

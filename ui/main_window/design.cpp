@@ -45,13 +45,13 @@ void FrmMain::Design() {
   Pic0.SetPicture(LoadPicture(assets::SourcePhoto()));
   Pic1.Create(*this, {.rect = {120, 2085, 5625, 7000},
                       .tabIndex = 1,
-                      .backColor = image::kWhite,
+                      .backColor = toolkit::kWhite,
                       .border = Border::Sunken,
                       .scaleMode = ScaleMode::Pixels,
                       .autoRedraw = true});
   Pic2.Create(*this, {.rect = {6000, 2085, 5625, 7000},
                       .tabIndex = 2,
-                      .backColor = image::kWhite,
+                      .backColor = toolkit::kWhite,
                       .border = Border::Sunken,
                       .scaleMode = ScaleMode::Pixels,
                       .autoRedraw = true});

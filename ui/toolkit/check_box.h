@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "image/core/colorref.h"
+#include "ui/toolkit/colorref.h"
 #include "ui/toolkit/control.h"
 
 namespace toolkit {
@@ -18,7 +18,7 @@ class CheckBox : public Control {
     TwipRect rect;
     int tabIndex = 0;
     std::string caption;
-    image::COLORREF backColor = image::kWhite;
+    COLORREF backColor = kWhite;
     std::int16_t value = 0;
   };
   void Create(Container& parent, const Design& design);

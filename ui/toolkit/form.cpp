@@ -78,7 +78,7 @@ class Form::Window : public QWidget, public KeyPreview {
   bool exposedWhileAwaiting_ = false;
 };
 
-Form::Form(std::string caption, image::COLORREF backColor, TwipRect designed)
+Form::Form(std::string caption, COLORREF backColor, TwipRect designed)
     : TwipGeometry(designed), caption_(std::move(caption)), backColor_(backColor) {}
 
 Form::~Form() { SetAwaitingScreen(false); }

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "image/core/colorref.h"
 #include "ui/toolkit/bytes.h"
+#include "ui/toolkit/colorref.h"
 #include "ui/toolkit/container.h"
 #include "ui/toolkit/control.h"
 #include "ui/toolkit/gdi.h"
@@ -78,7 +78,7 @@ class Form : public Container, public TwipGeometry {
   static Form* FromWidget(const QWidget* widget);
 
  protected:
-  Form(std::string caption, image::COLORREF backColor, TwipRect designed);
+  Form(std::string caption, COLORREF backColor, TwipRect designed);
 
   // Creates the controls with their designed settings.
   virtual void Design() = 0;
@@ -108,7 +108,7 @@ class Form : public Container, public TwipGeometry {
   void SetAwaitingScreen(bool awaiting);
 
   std::string caption_;
-  image::COLORREF backColor_;
+  COLORREF backColor_;
   // Shared with the pictures, which release their bitmaps into it.
   std::shared_ptr<toolkit::Gdi> gdi_ = std::make_shared<toolkit::Gdi>();
   std::unique_ptr<QWidget> window_;

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "image/core/colorref.h"
+#include "ui/toolkit/colorref.h"
 #include "ui/toolkit/container.h"
 #include "ui/toolkit/control.h"
 #include "ui/toolkit/fonts.h"
@@ -18,8 +18,8 @@ class Frame : public Control, public Container {
     TwipRect rect;
     int tabIndex = 0;
     std::string caption;
-    image::COLORREF backColor = 0;
-    image::COLORREF foreColor = 0;
+    COLORREF backColor = 0;
+    COLORREF foreColor = 0;
     FontSpec font{};
   };
   void Create(Container& parent, const Design& design);

@@ -59,15 +59,16 @@ BOOL Gdi::DeleteDC(HDC memoryDC) {
   return 1;
 }
 
-image::COLORREF Gdi::GetPixel(HDC dc, int x, int y) const {
+COLORREF Gdi::GetPixel(HDC dc, int x, int y) const {
   const image::Surface* surface = SurfaceOf(dc);
-  return surface == nullptr ? image::CLR_INVALID : surface->GetPixel(x, y);
+  return surface == nullptr ? CLR_INVALID : ToColorref(surface->GetPixel(x, y));
 }
 
-image::COLORREF Gdi::SetPixel(HDC dc, int x, int y, image::COLORREF colour) {
+COLORREF Gdi::SetPixel(HDC dc, int x, int y, COLORREF colour) {
   image::Surface* surface = SurfaceOf(dc);
-  if (surface == nullptr || !surface->Contains(x, y) || !image::IsColour(colour)) return image::CLR_INVALID;
-  surface->SetPixel(x, y, colour);
+  const std::optional<image::Rgb> rgb = ToRgb(colour);
+  if (surface == nullptr || !surface->Contains(x, y) || !rgb) return CLR_INVALID;
+  surface->SetPixel(x, y, *rgb);
   return colour;
 }
 

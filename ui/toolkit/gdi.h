@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <unordered_map>
 
-#include "image/core/colorref.h"
 #include "image/core/point.h"
 #include "image/core/surface.h"
+#include "ui/toolkit/colorref.h"
 
 namespace toolkit {
 
@@ -41,8 +41,8 @@ class Gdi {
   HBITMAP SelectObject(HDC memoryDC, HBITMAP bitmap);
   BOOL DeleteDC(HDC memoryDC);
 
-  image::COLORREF GetPixel(HDC dc, int x, int y) const;
-  image::COLORREF SetPixel(HDC dc, int x, int y, image::COLORREF colour);
+  COLORREF GetPixel(HDC dc, int x, int y) const;
+  COLORREF SetPixel(HDC dc, int x, int y, COLORREF colour);
   // Copies the source rectangle onto the parallelogram whose upper-left,
   // upper-right and lower-left corners are `points[0..2]`. No mask is
   // supported: a nonzero mask fails. Nonzero on success.

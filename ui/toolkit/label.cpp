@@ -35,7 +35,7 @@ void Label::Create(Container& parent, const Design& design) {
   view->setFocusPolicy(Qt::NoFocus);
   if (!design.transparent) {
     // System colours are marked by the top bit, as in the designed values.
-    const image::COLORREF back =
+    const COLORREF back =
         (design.backColor & 0x80000000u) ? SystemColor(static_cast<int>(design.backColor & 0xFF)) : design.backColor;
     view->setAutoFillBackground(true);
     QPalette palette = view->palette();

@@ -1,7 +1,7 @@
 #pragma once
 // A label: text drawn on its container, transparent or opaque, aligned, with
 // its own font. It takes its own clicks, so they never reach the container.
-#include "image/core/colorref.h"
+#include "ui/toolkit/colorref.h"
 #include "ui/toolkit/control.h"
 #include "ui/toolkit/fonts.h"
 
@@ -20,7 +20,7 @@ class Label : public Control {
     Alignment alignment = Alignment::Left;
     bool transparent = true;
     FontSpec font{};
-    image::COLORREF backColor = 0x8000000F;  // the button face, as labels default
+    COLORREF backColor = 0x8000000F;  // the button face, as labels default
   };
   void Create(Container& parent, const Design& design);
 

@@ -20,7 +20,7 @@ QImage WrapPixels(const image::Surface& surface) {
 }
 
 void DrawSunkenBorder(QPainter& painter, const QRect& r) {
-  const auto line = [&](int x0, int y0, int x1, int y1, image::COLORREF c) {
+  const auto line = [&](int x0, int y0, int x1, int y1, COLORREF c) {
     painter.setPen(ToQColor(c));
     painter.drawLine(x0, y0, x1, y1);
   };
@@ -139,11 +139,11 @@ void PictureBox::EnsureSurface() const {
   const QRect r = PixelRect();
   const int w = std::max(0, r.width() - 2 * BorderPixels());
   const int h = std::max(0, r.height() - 2 * BorderPixels());
-  if (w != surface_.Width() || h != surface_.Height()) surface_.Resize(w, h, backColor_);
+  if (w != surface_.Width() || h != surface_.Height()) surface_.Resize(w, h, ToRgb(backColor_).value_or(image::kWhite));
 }
 
 void PictureBox::Cls() {
-  Surface().Fill(backColor_);
+  if (const std::optional<image::Rgb> back = ToRgb(backColor_)) Surface().Fill(*back);
   Widget()->update();
   if (const auto& cleared = OwnerForm().Observers().cleared) cleared(*this);
 }

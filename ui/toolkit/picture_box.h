@@ -6,8 +6,8 @@
 #include <functional>
 #include <memory>
 
-#include "image/core/colorref.h"
 #include "image/core/surface.h"
+#include "ui/toolkit/colorref.h"
 #include "ui/toolkit/container.h"
 #include "ui/toolkit/control.h"
 #include "ui/toolkit/gdi.h"
@@ -26,7 +26,7 @@ class PictureBox : public Control, public Container {
   struct Design {
     TwipRect rect;
     int tabIndex = 0;
-    image::COLORREF backColor = image::kWhite;
+    COLORREF backColor = kWhite;
     Border border = Border::Sunken;
     ScaleMode scaleMode = ScaleMode::Twips;
     bool autoSize = false;
@@ -72,7 +72,7 @@ class PictureBox : public Control, public Container {
   // the sizes a box passes through while its window is laid out cost nothing.
   void EnsureSurface() const;
 
-  image::COLORREF backColor_ = image::kWhite;
+  COLORREF backColor_ = kWhite;
   Border border_ = Border::Sunken;
   ScaleMode scaleMode_ = ScaleMode::Twips;
   bool autoSize_ = false;

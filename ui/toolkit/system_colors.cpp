@@ -6,10 +6,9 @@
 
 namespace toolkit {
 
-image::COLORREF SystemColor(int index) {
-  using image::RGB;
+COLORREF SystemColor(int index) {
   // The classic scheme, entries 0 to 24.
-  static constexpr std::array<image::COLORREF, 25> kClassic = {
+  static constexpr std::array<COLORREF, 25> kClassic = {
       RGB(212, 208, 200),  // 0 scroll bar
       RGB(58, 110, 165),   // 1 desktop
       RGB(10, 36, 106),    // 2 active caption

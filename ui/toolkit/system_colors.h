@@ -1,7 +1,7 @@
 #pragma once
 // System colours by index, from a fixed table of the classic scheme, so the
 // look does not depend on the desktop theme.
-#include "image/core/colorref.h"
+#include "ui/toolkit/colorref.h"
 
 namespace toolkit {
 
@@ -12,6 +12,6 @@ inline constexpr int kColorButtonFace = 15;
 inline constexpr int kColorGrayText = 17;
 
 // Throws RuntimeError (invalid property value) for an unknown index.
-image::COLORREF SystemColor(int index);
+COLORREF SystemColor(int index);
 
 }  // namespace toolkit

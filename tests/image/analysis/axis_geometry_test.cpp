@@ -53,7 +53,7 @@ PointF WhereTheUpdateDraws(const Surface& photo, double angle, int shift) {
   double sumX = 0, sumY = 0, count = 0;
   for (int y = 0; y < modified.Height(); ++y) {
     for (int x = 0; x < modified.Width(); ++x) {
-      if ((modified.GetPixel(x, y) & 0xFF) > 100) continue;
+      if (modified.GetPixel(x, y)->r > 100) continue;
       sumX += x + 0.5;
       sumY += y + 0.5;
       ++count;
@@ -69,7 +69,7 @@ TEST(AxisGeometry, FollowsTheUpdatesTurnAndShift) {
   const PointF mark{150.5, 40.5};
   Surface photo(kWidth, kHeight);
   for (int y = 38; y < 43; ++y) {
-    for (int x = 148; x < 153; ++x) photo.SetPixel(x, y, RGB(0, 0, 0));
+    for (int x = 148; x < 153; ++x) photo.SetPixel(x, y, Rgb{0, 0, 0});
   }
   for (const TurnCase& c : {TurnCase{0, 0}, {20, 0}, {-20, 0}, {0, 15}, {35, -12}, {-90, 10}}) {
     SCOPED_TRACE(Name(c));

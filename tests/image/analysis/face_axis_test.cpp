@@ -168,7 +168,7 @@ TEST(FaceAxis, FaceWinsOverAMoreSymmetricObjectBesideIt) {
     for (int x = face.Width(); x < scene.Width(); ++x) {
       const double d = std::abs(x + 0.5 - patternAxis);
       const bool dark = (static_cast<int>(d / 23) + y / 31) % 2 == 0;
-      scene.SetPixel(x, y, dark ? image::RGB(20, 30, 40) : image::RGB(230, 210, 90));
+      scene.SetPixel(x, y, dark ? image::Rgb{20, 30, 40} : image::Rgb{230, 210, 90});
     }
   }
   // The face's mirror axis lies at (w + 1) / 2 of its own columns.

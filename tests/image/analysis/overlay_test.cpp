@@ -12,7 +12,7 @@
 namespace image {
 namespace {
 
-constexpr COLORREF kRed = RGB(255, 0, 0);
+constexpr Rgb kRed{255, 0, 0};
 
 // Every painted pixel of `picture` (a copy of the photo scaled by `scale`)
 // lies within `reach` photo pixels of the axis, and the line crosses the
@@ -50,7 +50,7 @@ TEST(DrawAxis, DrawsTheAxisOfTheAngleAndShiftAlsoScaled) {
 // A face leaning by 30 degrees: its box drawn as it stands, turned about
 // its middle, and its key points.
 TEST(Overlay, MarksTheAxisTheFaceAsItStandsAndItsKeyPoints) {
-  const Surface photo(400, 300, RGB(90, 90, 90));
+  const Surface photo(400, 300, Rgb{90, 90, 90});
   Face face;
   face.box = {150, 60, 100, 100};
   face.roll = 30;
@@ -61,17 +61,17 @@ TEST(Overlay, MarksTheAxisTheFaceAsItStandsAndItsKeyPoints) {
   // from the middle (200, 110) turned by 30 degrees clockwise.
   const double a = Radians(30);
   EXPECT_EQ(out.GetPixel(static_cast<int>(200 + 50 * std::sin(a)), static_cast<int>(110 - 50 * std::cos(a))),
-            RGB(255, 200, 0))
+            (Rgb{255, 200, 0}))
       << "the turned box's top edge";
-  EXPECT_EQ(out.GetPixel(151, 61), RGB(90, 90, 90)) << "the upright box's corner is not drawn";
-  EXPECT_EQ(out.GetPixel(175, 95), RGB(0, 230, 255)) << "the left eye";
-  EXPECT_EQ(out.GetPixel(200, 118), RGB(80, 255, 80)) << "the nose tip";
-  EXPECT_EQ(out.GetPixel(200, 140), RGB(80, 255, 80)) << "the mouth";
+  EXPECT_EQ(out.GetPixel(151, 61), (Rgb{90, 90, 90})) << "the upright box's corner is not drawn";
+  EXPECT_EQ(out.GetPixel(175, 95), (Rgb{0, 230, 255})) << "the left eye";
+  EXPECT_EQ(out.GetPixel(200, 118), (Rgb{80, 255, 80})) << "the nose tip";
+  EXPECT_EQ(out.GetPixel(200, 140), (Rgb{80, 255, 80})) << "the mouth";
   const AxisGeometry axis(400, 300, -1.2);
   const double t = (290.5 - axis.AxisPoint(2).y) / axis.Direction().y;
   const double x = axis.AxisPoint(2).x + t * axis.Direction().x;
-  EXPECT_EQ(out.GetPixel(static_cast<int>(x), 290), RGB(255, 0, 80)) << "the axis near the bottom";
-  EXPECT_EQ(out.GetPixel(20, 20), RGB(90, 90, 90)) << "the photo elsewhere";
+  EXPECT_EQ(out.GetPixel(static_cast<int>(x), 290), (Rgb{255, 0, 80})) << "the axis near the bottom";
+  EXPECT_EQ(out.GetPixel(20, 20), (Rgb{90, 90, 90})) << "the photo elsewhere";
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ image::Surface SymmetricRamp(int width, int height) {
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       const int distance = std::abs(2 * x - width);
-      s.SetPixel(x, y, image::RGB(static_cast<unsigned>(distance % 250), static_cast<unsigned>(y % 200), 90));
+      s.SetPixel(x, y, image::Rgb{static_cast<std::uint8_t>(distance % 250), static_cast<std::uint8_t>(y % 200), 90});
     }
   }
   return s;

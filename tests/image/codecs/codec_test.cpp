@@ -91,9 +91,9 @@ TEST(Png, TransparencyIsLaidOverWhite) {
   // Opaque red, fully transparent black, half transparent blue.
   const Bytes png = RgbaPng(3, 1, {255, 0, 0, 255, 0, 0, 0, 0, 0, 0, 255, 128});
   const image::Surface s = image::DecodeImage(png, kNoLimit);
-  EXPECT_EQ(s.GetPixel(0, 0), image::RGB(255, 0, 0));
+  EXPECT_EQ(s.GetPixel(0, 0), (image::Rgb{255, 0, 0}));
   EXPECT_EQ(s.GetPixel(1, 0), image::kWhite);
-  EXPECT_EQ(s.GetPixel(2, 0), image::RGB(127, 127, 255));
+  EXPECT_EQ(s.GetPixel(2, 0), (image::Rgb{127, 127, 255}));
 }
 
 // Forms the project's writer never makes: 16-bit samples (rounded to the

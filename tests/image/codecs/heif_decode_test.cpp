@@ -146,7 +146,7 @@ TEST(Heif, AvifAndTransparencyDecode) {
   for (int y = 0; y < 64; ++y) {
     for (int x = 0; x < 96; ++x) {
       alpha.alpha[static_cast<std::size_t>(y * 96 + x)] = x < 48 ? 0 : 255;
-      if (x < 48) expected.Row(y)[x] = image::kWhite;
+      if (x < 48) expected.Row(y)[x] = image::kWhitePixel;
     }
   }
   ExpectLooksLike(image::DecodeImage(image::testing::HeifFile(picture, alpha), kNoLimit), expected, "alpha");

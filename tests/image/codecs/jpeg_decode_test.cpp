@@ -92,8 +92,8 @@ TEST(JpegDecode, RowsLandInTheirPlaces) {
     // place shows in its value and the blocks' edges blur nothing.
     image::Surface ramp(24, height);
     for (int y = 0; y < height; ++y) {
-      const int grey = 16 + (y / 8) * 200 / std::max(1, (height - 1) / 8);
-      for (int x = 0; x < ramp.Width(); ++x) ramp.SetPixel(x, y, image::RGB(grey, grey, grey));
+      const auto grey = static_cast<std::uint8_t>(16 + (y / 8) * 200 / std::max(1, (height - 1) / 8));
+      for (int x = 0; x < ramp.Width(); ++x) ramp.SetPixel(x, y, image::Rgb{grey, grey, grey});
     }
     const image::Surface decoded = image::DecodeJpeg(image::EncodeJpeg(ramp, 100));
     ASSERT_EQ(decoded.Height(), height);

@@ -12,11 +12,11 @@ namespace {
 
 // Pixel by pixel: the picture's where the cut covers it, white elsewhere.
 Surface LiteralCrop(const Surface& picture, const PixelRect& r) {
-  Surface out(r.width, r.height, RGB(0, 0, 0));
+  Surface out(r.width, r.height, Rgb{0, 0, 0});
   for (int y = 0; y < r.height; ++y) {
     for (int x = 0; x < r.width; ++x) {
       const bool inside = picture.Contains(r.left + x, r.top + y);
-      out.SetPixel(x, y, inside ? picture.GetPixel(r.left + x, r.top + y) : kWhite);
+      out.SetPixel(x, y, inside ? *picture.GetPixel(r.left + x, r.top + y) : kWhite);
     }
   }
   return out;

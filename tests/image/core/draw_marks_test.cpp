@@ -8,7 +8,7 @@
 namespace image {
 namespace {
 
-constexpr COLORREF kRed = RGB(255, 0, 0);
+constexpr Rgb kRed{255, 0, 0};
 
 int CountPainted(const Surface& s) {
   int n = 0;
@@ -86,8 +86,6 @@ TEST(DrawRect, DrawsTheOutlineInsideTheBox) {
   DrawRect(clipped, -5, -5, 5, 5, kRed, 1);  // two edges outside
   EXPECT_EQ(CountPainted(clipped), 9);
   DrawRect(clipped, 2, 2, 2, 8, kRed);  // empty box
-  DrawRect(clipped, 6, 6, 9, 9, CLR_INVALID);
-  EXPECT_EQ(CountPainted(clipped), 9);
 }
 
 TEST(DrawDot, FillsTheDiscAndClipsAtEdges) {

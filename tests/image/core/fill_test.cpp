@@ -10,6 +10,7 @@
 
 #include "image/core/mirror.h"
 #include "image/core/numeric.h"
+#include "tests/support/colours.h"
 #include "tests/support/oracle.h"
 #include "tests/support/photos.h"
 #include "tests/support/surface_diff.h"
@@ -20,9 +21,9 @@ namespace {
 using testing::CoordinateColour;
 using testing::DescribeMismatch;
 
-constexpr COLORREF kA = RGB(0xAA, 0x10, 0x10);
-constexpr COLORREF kB = RGB(0x10, 0xBB, 0x10);
-constexpr COLORREF kNearWhite = 0x00FEFFFF;
+constexpr Rgb kA{0xAA, 0x10, 0x10};
+constexpr Rgb kB{0x10, 0xBB, 0x10};
+constexpr Rgb kNearWhite{255, 255, 254};
 
 // Runs both the fast fill and the literal one; they must agree before the
 // result is worth checking.
@@ -36,7 +37,7 @@ Surface FillBoth(const Surface& start, std::int32_t w, std::int32_t h) {
 }
 
 // Rows as text: 'W' white, 'A', 'B' colours, 'N' near-white.
-COLORREF Letter(char c) {
+Rgb Letter(char c) {
   switch (c) {
     case 'A': return kA;
     case 'B': return kB;
@@ -44,7 +45,7 @@ COLORREF Letter(char c) {
     default: return kWhite;
   }
 }
-char LetterOf(COLORREF c) {
+char LetterOf(std::optional<Rgb> c) {
   if (c == kA) return 'A';
   if (c == kB) return 'B';
   if (c == kNearWhite) return 'N';
@@ -84,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, SmallRow,
                              RowCase{"NearWhiteStopsTheEdgeScan", "WWNAAAAAANW", "WNNAAAAAANN"},
                              RowCase{"NearWhiteStopsTheCentreScan", "WAANWWWWAAW", "WAANNNNNAAA"},
                              // All white: the edge fill rewrites white, the centre scan reads -1
-                             // and its CLR_INVALID writes change nothing.
+                             // and its writes of no colour change nothing.
                              RowCase{"AllWhite", "WWWWWWWWWWW", "WWWWWWWWWWW"},
                              // White up to the first column past the half: the right half goes white.
                              RowCase{"WhiteLeftHalfWipesTheRight", "WWWWWWWABAB", "WWWWWWWWWWW"},
@@ -155,7 +156,7 @@ TEST_F(BuiltInSizeFill, EdgeAndCentreRunsTakeTheirBoundingColours) {
   const Surface filled = FillBoth(pic2, kW, kH);
   for (int x = 0; x < kW; ++x) {
     const int k = x <= 185 ? x : kW - x;  // the column on the left that x mirrors
-    COLORREF expected = CoordinateColour(k, y);
+    Rgb expected = CoordinateColour(k, y);
     if (x == 0)
       expected = kWhite;
     else if (k <= 10)
@@ -170,19 +171,19 @@ TEST_F(BuiltInSizeFill, NearWhiteStopsBothScans) {
   const int y = 9;
   SymmetricRow(y);
   for (int x = 1; x <= 185; ++x) {
-    const COLORREF c = (x == 4 || x == 180) ? kNearWhite : (x < 4 || x > 180) ? kWhite : kA;
+    const Rgb c = (x == 4 || x == 180) ? kNearWhite : (x < 4 || x > 180) ? kWhite : kA;
     pic2.SetPixel(x, y, c);
     pic2.SetPixel(kW - x, y, c);
   }
   const Surface filled = FillBoth(pic2, kW, kH);
   for (int x = 1; x < kW; ++x) {
     const int k = x <= 185 ? x : kW - x;
-    const COLORREF expected = (k <= 4 || k >= 180) ? kNearWhite : kA;
+    const Rgb expected = (k <= 4 || k >= 180) ? kNearWhite : kA;
     ASSERT_EQ(filled.GetPixel(x, y), expected) << "column " << x;
   }
 }
 
-// In RIGHT mode column 0 was written with CLR_INVALID, which left it white:
+// In RIGHT mode column 0 was written with no colour, which left it white:
 // the edge scan passes it and stops at column 1.
 TEST_F(BuiltInSizeFill, RightModeColumnZeroReadsWhite) {
   Surface pic1 = testing::CoordinatePhoto(kW, kH);

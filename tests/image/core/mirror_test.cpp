@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, BuiltInPhotoMirror,
                                                      {185, 186, ColumnRule::kColumn,
                                                       186},  // the partner write of 186 comes last
                                                      {187, 370, ColumnRule::kPartner}}},
-                                           // Column 0 receives the outside read of column 371, CLR_INVALID,
+                                           // Column 0 receives the outside read of column 371, no colour,
                                            // which leaves it white.
                                            ModeCase{"RIGHT",
                                                     Side::Right,

@@ -24,7 +24,7 @@ using testing::DescribeMismatch;
 
 // What the destination holds before a blit: distinct from every pixel of a
 // small coordinate photo (blue 0xEE), so a kept pixel is told from a drawn one.
-COLORREF BackdropColour(int x, int y) { return RGB(static_cast<unsigned>(x), static_cast<unsigned>(y), 0xEE); }
+Rgb BackdropColour(int x, int y) { return {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 0xEE}; }
 Surface Backdrop(int width, int height) {
   Surface s(width, height);
   for (int y = 0; y < height; ++y) {
@@ -335,7 +335,7 @@ TEST(BlitParallelogram, ExactPictures) {
 // upper-right edges are inside, those on the lower edges are not.
 TEST(BlitParallelogram, DiamondEdgesAreHalfOpen) {
   Surface source(2, 2);
-  const COLORREF a = RGB(1, 0, 0), b = RGB(2, 0, 0), c = RGB(3, 0, 0), d = RGB(4, 0, 0);
+  constexpr Rgb a{1, 0, 0}, b{2, 0, 0}, c{3, 0, 0}, d{4, 0, 0};
   source.SetPixel(0, 0, a);
   source.SetPixel(1, 0, b);
   source.SetPixel(0, 1, c);
@@ -356,8 +356,8 @@ TEST(BlitParallelogram, DiamondEdgesAreHalfOpen) {
   for (int y = 0; y < 8; ++y) {
     std::string row;
     for (int x = 0; x < 8; ++x) {
-      const COLORREF p = dest.GetPixel(x, y);
-      row += p == kWhite ? '.' : static_cast<char>('A' + (p & 0xFF) - 1);
+      const Rgb p = *dest.GetPixel(x, y);
+      row += p == kWhite ? '.' : static_cast<char>('A' + p.r - 1);
     }
     EXPECT_EQ(row, expected[y]) << "row " << y;
   }
@@ -419,8 +419,8 @@ TEST(BlitParallelogram, WideSurfacesTakeTheExactWalk) {
     ASSERT_TRUE(BlitParallelogram(actual, to, source, c.xSrc, c.ySrc, c.width, c.height));
     EXPECT_EQ(DescribeMismatch(expected, actual), "");
     // Guards the case: a row crosses several source columns and rows.
-    std::set<COLORREF> taken;
-    for (int x = 0; x < 3000; ++x) taken.insert(actual.GetPixel(x, 1));
+    std::set<Pixel> taken;
+    for (int x = 0; x < 3000; ++x) taken.insert(actual.Row(1)[x]);
     EXPECT_GE(taken.size(), 8u);
   }
 }

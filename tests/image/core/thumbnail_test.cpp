@@ -9,15 +9,15 @@ namespace image {
 namespace {
 
 TEST(Thumbnail, AveragesTheBlocksAndKeepsTheProportions) {
-  Surface picture(400, 200, RGB(0, 0, 0));
+  Surface picture(400, 200, Rgb{0, 0, 0});
   for (int y = 0; y < 200; ++y) {
-    for (int x = 0; x < 400; x += 2) picture.SetPixel(x, y, RGB(200, 100, 50));
+    for (int x = 0; x < 400; x += 2) picture.SetPixel(x, y, Rgb{200, 100, 50});
   }
   const Surface small = Thumbnail(picture, 100);
   ASSERT_EQ(small.Width(), 100);
   ASSERT_EQ(small.Height(), 50);
   for (const auto& [x, y] : {std::pair{0, 0}, {57, 31}, {99, 49}}) {
-    EXPECT_EQ(small.GetPixel(x, y), RGB(100, 50, 25)) << x << "," << y;
+    EXPECT_EQ(small.GetPixel(x, y), (Rgb{100, 50, 25})) << x << "," << y;
   }
   EXPECT_EQ(Thumbnail(picture, 400), picture);
   const Surface tall = Thumbnail(Surface(3, 5000), 160);

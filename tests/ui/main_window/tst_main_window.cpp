@@ -369,7 +369,8 @@ class FrmMainTest : public QObject {
   // the memory context.
   void aBitmapThatCannotBeSelectedDrawsNothingButTheSizeIsTaken() {
     FrmMain& f = Load(1024, 768);
-    const auto stale = std::make_shared<toolkit::StdPicture>(image::Surface(100, 50, 0x000000FF), f.SharedGdi());
+    const auto stale =
+        std::make_shared<toolkit::StdPicture>(image::Surface(100, 50, image::Rgb{255, 0, 0}), f.SharedGdi());
     f.Gdi().Release(stale->Handle());
     f.Pic1.Cls();
     QCOMPARE(f.RotatePicture(f.Pic1.hDC(), 0, 0, 0.0f, stale.get()), 0);

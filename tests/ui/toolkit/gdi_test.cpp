@@ -4,13 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/colours.h"
 #include "tests/support/photos.h"
 
 namespace toolkit {
 namespace {
 
-using image::CLR_INVALID;
-using image::kWhite;
 using image::Surface;
 using image::testing::CoordinateColour;
 using image::testing::CoordinatePhoto;
@@ -29,7 +28,7 @@ TEST_F(GdiTest, MemoryContextStartsWithAStockBitmap) {
   const HBITMAP stock = gdi.SelectObject(memory, bitmap);
   EXPECT_NE(stock, 0u);
   EXPECT_EQ(gdi.SurfaceOf(memory), &photo);
-  EXPECT_EQ(gdi.GetPixel(memory, 2, 1), CoordinateColour(2, 1));
+  EXPECT_EQ(gdi.GetPixel(memory, 2, 1), ToColorref(CoordinateColour(2, 1)));
   // Selecting the stock bitmap back returns the photo's.
   EXPECT_EQ(gdi.SelectObject(memory, stock), bitmap);
   EXPECT_EQ(gdi.SurfaceOf(memory)->Width(), 1);
@@ -70,7 +69,7 @@ TEST_F(GdiTest, PixelsThroughAContext) {
   EXPECT_EQ(gdi.GetPixel(dc, 0, 0), kWhite);
   EXPECT_EQ(gdi.SetPixel(dc, 5, 3, 0x00FEFFFF), 0x00FEFFFFu);
   EXPECT_EQ(gdi.GetPixel(dc, 5, 3), 0x00FEFFFFu);
-  EXPECT_EQ(pic.GetPixel(5, 3), 0x00FEFFFFu);
+  EXPECT_EQ(pic.GetPixel(5, 3), (image::Rgb{255, 255, 254}));
   // Reading the context again reaches the same surface.
   EXPECT_EQ(gdi.GetPixel(gdi.CreateSurfaceDC(pic), 5, 3), 0x00FEFFFFu);
 
@@ -80,6 +79,10 @@ TEST_F(GdiTest, PixelsThroughAContext) {
   EXPECT_EQ(gdi.SetPixel(dc, 0, 4, 0), CLR_INVALID);
   EXPECT_EQ(gdi.SetPixel(dc, 5, 3, CLR_INVALID), CLR_INVALID);
   EXPECT_EQ(gdi.SetPixel(0xBADBAD, 0, 0, 0), CLR_INVALID);
+  // Only a value with a zero top byte is a colour; the others leave the pixel.
+  for (const COLORREF notAColour : {0x01000000u, 0x80FFFFFFu, 0x8000000Fu}) {
+    EXPECT_EQ(gdi.SetPixel(dc, 5, 3, notAColour), CLR_INVALID) << std::hex << notAColour;
+  }
   EXPECT_EQ(pic, before);
   EXPECT_EQ(gdi.GetPixel(dc, 6, 0), CLR_INVALID);
   EXPECT_EQ(gdi.GetPixel(dc, 0, -1), CLR_INVALID);
@@ -87,6 +90,19 @@ TEST_F(GdiTest, PixelsThroughAContext) {
 
   gdi.Release(dc);
   EXPECT_EQ(gdi.GetPixel(dc, 0, 0), CLR_INVALID);
+}
+
+// A COLORREF holds red in its low byte; the library's colour names its
+// channels, and no colour reads back as CLR_INVALID.
+TEST(Colorref, MeetsTheLibraryColourAtTheBoundary) {
+  EXPECT_EQ(ToRgb(0x00563412u), (image::Rgb{0x12, 0x34, 0x56}));
+  EXPECT_EQ(ToColorref(image::Rgb{0x12, 0x34, 0x56}), 0x00563412u);
+  EXPECT_EQ(RGB(0x12, 0x34, 0x56), 0x00563412u);
+  EXPECT_EQ(ToColorref(std::optional<image::Rgb>{}), CLR_INVALID);
+  for (const COLORREF c : {0x00FFFFFFu, 0x00FEFFFFu, 0x00FFFFFEu, 0x00000000u, 0x00123456u}) {
+    EXPECT_EQ(ToColorref(ToRgb(c)), c) << std::hex << c;
+  }
+  for (const COLORREF c : {CLR_INVALID, 0x01000000u, 0x80FFFFFFu}) EXPECT_EQ(ToRgb(c), std::nullopt) << std::hex << c;
 }
 
 TEST_F(GdiTest, PlgBltDrawsThroughHandles) {
@@ -99,7 +115,7 @@ TEST_F(GdiTest, PlgBltDrawsThroughHandles) {
     for (int x = 0; x < 6; ++x) {
       SCOPED_TRACE(::testing::Message() << "(" << x << ", " << y << ")");
       const bool inside = x >= 1 && x < 4 && y >= 1 && y < 3;
-      EXPECT_EQ(pic.GetPixel(x, y), inside ? CoordinateColour(x - 1, y - 1) : kWhite);
+      EXPECT_EQ(pic.GetPixel(x, y), inside ? CoordinateColour(x - 1, y - 1) : image::kWhite);
     }
   }
   gdi.SelectObject(memory, previous);

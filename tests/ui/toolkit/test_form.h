@@ -40,7 +40,7 @@ class TestForm : public toolkit::Form {
   void Design() override {
     box.Create(*this, {.rect = {150, 150, 3000, 3000},
                        .tabIndex = 0,
-                       .backColor = image::kWhite,
+                       .backColor = toolkit::kWhite,
                        .border = toolkit::Border::Sunken,
                        .scaleMode = toolkit::ScaleMode::Pixels,
                        .autoRedraw = true});

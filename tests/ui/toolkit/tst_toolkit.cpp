@@ -133,11 +133,11 @@ class ToolkitTest : public QObject {
     QCOMPARE(form->box.hDC(), dc);
     toolkit::Gdi& gdi = form->Gdi();
     gdi.SetPixel(dc, 3, 4, 0x00123456);
-    QCOMPARE(form->box.Surface().GetPixel(3, 4), image::COLORREF{0x00123456});
+    QCOMPARE(toolkit::ToColorref(form->box.Surface().GetPixel(3, 4)), toolkit::COLORREF{0x00123456});
     form->box.Cls();
-    QCOMPARE(gdi.GetPixel(dc, 3, 4), image::COLORREF{0x00FFFFFF});
-    QCOMPARE(gdi.GetPixel(dc, -1, 4), image::CLR_INVALID);
-    QCOMPARE(gdi.GetPixel(dc, 196, 4), image::CLR_INVALID);
+    QCOMPARE(gdi.GetPixel(dc, 3, 4), toolkit::COLORREF{0x00FFFFFF});
+    QCOMPARE(gdi.GetPixel(dc, -1, 4), toolkit::CLR_INVALID);
+    QCOMPARE(gdi.GetPixel(dc, 196, 4), toolkit::CLR_INVALID);
   }
 
   void clsShowsAfterTheHandlerRefreshShowsAtOnce() {
@@ -315,9 +315,9 @@ class ToolkitTest : public QObject {
   }
 
   void systemColoursAreTheClassicOnes() {
-    QCOMPARE(toolkit::SystemColor(5), image::COLORREF{0x00FFFFFF});
-    QCOMPARE(toolkit::SystemColor(8), image::COLORREF{0x00000000});
-    QCOMPARE(toolkit::SystemColor(17), image::COLORREF{0x00808080});
+    QCOMPARE(toolkit::SystemColor(5), toolkit::COLORREF{0x00FFFFFF});
+    QCOMPARE(toolkit::SystemColor(8), toolkit::COLORREF{0x00000000});
+    QCOMPARE(toolkit::SystemColor(17), toolkit::COLORREF{0x00808080});
     QCOMPARE(toolkit::SystemColor(15), toolkit::SystemColor(0));
     QVERIFY_THROWS_EXCEPTION(toolkit::RuntimeError, toolkit::SystemColor(25));
   }
