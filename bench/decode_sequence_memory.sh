@@ -15,7 +15,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 build="${1:-build}"
 count="${2:-400}"
-# trelvik-cli links jemalloc with these settings (cli/command_line/allocator.cpp); the
+# trelvik-cli links jemalloc with these settings (image/memory/allocator.cpp); the
 # driver is given the same, so that it measures the program's allocator.
 export LD_PRELOAD="${TRELVIK_BENCH_ALLOCATOR-/usr/lib/x86_64-linux-gnu/libjemalloc.so.2}"
 export MALLOC_CONF="${MALLOC_CONF-thp:always,metadata_thp:auto}"

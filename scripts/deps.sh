@@ -28,7 +28,7 @@ TRELVIK_PKGS_BUILD=(
   liblcms2-dev
   libcli11-dev
   nlohmann-json3-dev
-  # trelvik-cli's allocator (cli/command_line/allocator.cpp).
+  # The programs' allocator (image/memory/allocator.cpp).
   libjemalloc-dev
   # The face detector's networks run on OpenCV's dnn module; the models
   # themselves are compiled in (assets/models/).

@@ -3,7 +3,7 @@
 // memory is faulted in once rather than for every photo: the file's bytes,
 // the JPEG writers' scratch and the encoded output. Its buffers grow to the
 // largest input's needs and stay. (Surfaces need nothing here: the
-// program's allocator reuses their freed memory; see cli/CMakeLists.txt.)
+// program's allocator reuses their freed memory; see image/memory/.)
 #include <array>
 #include <cstdint>
 #include <vector>

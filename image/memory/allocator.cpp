@@ -1,5 +1,5 @@
-// trelvik-cli's one memory manager: jemalloc, linked ahead of the C library
-// (cli/CMakeLists.txt) so that it serves malloc and operator new, a surface's
+// The programs' one memory manager: jemalloc, linked ahead of the C library
+// (image/memory/CMakeLists.txt) so that it serves malloc and operator new, a surface's
 // pixels included (they are a plain allocation, image/core/pixel_allocator.h).
 // Its large freed extents are kept a few seconds and reused for the next
 // photo's buffers, and "thp:always" backs them with transparent huge pages,
@@ -27,7 +27,14 @@
 // 1.8 GB after 400 photos) or, with the threshold pinned, faults every
 // buffer in afresh; jemalloc stays near what the largest photo needs and is
 // the fastest. bench/decode_sequence_memory.sh checks the sequence.
+// The window program links it too: without the arena, on glibc alone, its
+// start to the first paint took 80 ms against the arena's 61 ms (bench/ui,
+// two runs each), with jemalloc's default arenas (four per core)
+// 60-70 ms against the arena's 54-60 ms, and with one arena ("narenas:1")
+// 54-56 ms at 9 MiB more resident; trelvik-cli's --auto batch at -j 2 took
+// the same with one arena as with four (0.65-0.74 s against 0.58-0.68 s
+// wall, 3 runs each, within the noise) at 5 MB less peak.
 extern "C" {
 // Read by jemalloc at its start.
-const char* malloc_conf = "thp:always,metadata_thp:auto";
+const char* malloc_conf = "thp:always,metadata_thp:auto,narenas:1";
 }
