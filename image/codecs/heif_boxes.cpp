@@ -403,7 +403,8 @@ HeifLayout ReadHeifLayout(std::span<const std::uint8_t> file) {
   for (const Box& box : Children(file)) {
     // Replaced by heif_context_has_sequence (libheif 1.20).
     if (Is(box, "moov")) layout.sequence = true;
-    // libheif reads the first meta box; later ones are not looked at.
+    // Replaced by a libheif that refuses a second top-level meta box.
+    if (Is(box, "meta") && sawMeta) layout.metaTwice = true;
     if (Is(box, "meta") && !sawMeta) {
       sawMeta = true;
       const Bytes meta = AfterVersion(box.content);

@@ -50,6 +50,11 @@ struct HeifLayout {
   // may reserve a canvas this reader does not see, or abort, so the file is
   // refused.
   bool canvasUnreadable = false;
+  // More than one meta box at the file's top level, which the format
+  // forbids: libheif (1.15) then takes some of its boxes from one and some
+  // from another (a later iloc over the first idat), so what this reader
+  // sees of the first is not what libheif decodes; the file is refused.
+  bool metaTwice = false;
   CodedChroma codedChroma = CodedChroma::Unknown;
 };
 

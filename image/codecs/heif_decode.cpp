@@ -212,6 +212,7 @@ void CheckLayout(const HeifLayout& layout, int width, int height) {
       static_cast<std::uint64_t>(std::max(width, 0)) * static_cast<std::uint64_t>(std::max(height, 0));
   const std::uint64_t padded =
       declared + 128 * static_cast<std::uint64_t>(std::max(width, 0) + std::max(height, 0)) + 128 * 128;
+  if (layout.metaTwice) throw CodecError("cannot decode HEIF: more than one meta box");
   if (layout.canvasUnreadable) throw CodecError("cannot decode HEIF: damaged or nested grid or overlay");
   if (layout.largestCodedPixels > padded || layout.canvasPixels > declared) {
     throw CodecError("cannot decode HEIF: its coded picture is larger than the image it declares");

@@ -244,11 +244,11 @@ const Case kCases[] = {
        l.canvasPixels = 64 * 64;
        l.canvasUnreadable = true;
      }},
-    {"OnlyTheFirstMetaCounts",
+    {"ASecondMetaIsMarkedAndOnlyTheFirstIsRead",
      [] {
        return Join({Meta(Items("hvc1"), {}, Ipma({})), Meta(Items("hvc1"), Irot(1), Ipma({{1, {1}}}))});
      },
-     [](HeifLayout&) {}},
+     [](HeifLayout& l) { l.metaTwice = true; }},
     {"BoxLongerThanTheFile",
      [] {
        Bytes meta = Meta(Items("hvc1"), Irot(1), Ipma({{1, {1}}}));
@@ -271,6 +271,7 @@ TEST_P(ReadHeifLayoutTable, FindsWhatTheBoxesSay) {
   EXPECT_EQ(layout.largestCodedPixels, expected.largestCodedPixels);
   EXPECT_EQ(layout.canvasPixels, expected.canvasPixels);
   EXPECT_EQ(layout.canvasUnreadable, expected.canvasUnreadable);
+  EXPECT_EQ(layout.metaTwice, expected.metaTwice);
   EXPECT_EQ(layout.codedChroma, expected.codedChroma);
   EXPECT_TRUE(layout.transforms == expected.transforms) << layout.transforms.size() << " transforms";
 }
