@@ -1,8 +1,10 @@
 #include "cli/batch/axis_choice.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <exception>
 #include <memory>
 #include <utility>
@@ -52,7 +54,7 @@ image::AxisHint HintOf(const Options& options) {
   return hint;
 }
 
-image::Axis WholePhotoAxis(const image::Surface& photo, const Options& options) {
+image::AxisSearchRange WholePhotoRange(const Options& options) {
   image::AxisSearchRange range;
   range.region = image::ScoreRegion::WholeWidth;
   if (options.rotateGiven) {
@@ -63,9 +65,16 @@ image::Axis WholePhotoAxis(const image::Surface& photo, const Options& options) 
     range.shiftCentre = options.slide;
     range.shiftSpan = kNearShift;
   }
+  return range;
+}
+
+// The axis from the whole photo, with a warning when it lies at the edge of
+// the range searched.
+AxisChoice WholePhotoAxis(const image::Surface& photo, const Options& options) {
+  const image::AxisSearchRange range = WholePhotoRange(options);
   const std::optional<image::Axis> axis = image::FindAxis(photo, range);
   if (!axis) throw InputError("no axis found: too little of the photo to compare (is it nearly all white?)");
-  return *axis;
+  return {*axis, std::nullopt, std::nullopt, EdgeOfRangeWarning(*axis, range, photo.Width())};
 }
 
 // The faces that get outputs: none when no option needs them, else the
@@ -92,7 +101,7 @@ AxisChoice WithoutFace(const image::Surface& photo, const Options& options, Reco
   }
   if (!options.autoAxis) return {{options.rotate, options.slide}, std::nullopt, std::nullopt, {}};
   record.axisFrom = "whole photo";
-  return {WholePhotoAxis(photo, options), std::nullopt, std::nullopt, {}};
+  return WholePhotoAxis(photo, options);
 }
 
 AxisChoice ForFace(const image::Surface& photo, const image::Face& face, const Options& options) {
@@ -103,8 +112,15 @@ AxisChoice ForFace(const image::Surface& photo, const image::Face& face, const O
     // A face at the photo's edge may leave too little of its frame to
     // compare: then the whole photo decides, and the record says so.
     const std::optional<image::FaceAxis> found = image::FindFaceAxis(photo, face, HintOf(options));
-    choice.axis = found ? found->axis : WholePhotoAxis(photo, options);
-    choice.warning = found ? found->warning : "too little of the face to compare; axis from the whole photo";
+    if (found) {
+      choice.axis = found->axis;
+      choice.warning = found->warning;
+    } else {
+      const AxisChoice whole = WholePhotoAxis(photo, options);
+      choice.axis = whole.axis;
+      choice.warning = "too little of the face to compare; axis from the whole photo";
+      if (!whole.warning.empty()) choice.warning += "; " + whole.warning;
+    }
   }
   return choice;
 }
@@ -127,11 +143,35 @@ FaceRecord FaceRecordOf(const image::Face& face) {
 
 }  // namespace
 
+std::string EdgeOfRangeWarning(const image::Axis& found, const image::AxisSearchRange& range, std::int32_t photoWidth) {
+  // Tenths are what the search gives and the report shows: half a tenth
+  // from the edge is on it. The angle is compared the short way round, since
+  // a range may reach past 180 degrees.
+  constexpr double kOnEdge = 0.05;
+  const double offCentre = std::remainder(found.angle - range.angleCentre, 360.0);
+  char text[96];
+  if (std::abs(offCentre) >= range.angleSpan - kOnEdge) {
+    std::snprintf(text, sizeof text, "axis at the edge of the searched range (%.1f°): check it", found.angle);
+    return text;
+  }
+  const std::int32_t span = range.shiftSpan < 0 ? photoWidth / 6 : range.shiftSpan;
+  const std::int32_t low = std::max(-photoWidth / 2, range.shiftCentre - span);
+  const std::int32_t high = std::min(photoWidth / 2, range.shiftCentre + span);
+  if (low < high && (found.shift <= low || found.shift >= high)) {
+    std::snprintf(text, sizeof text, "axis at the edge of the searched range (shift %d): check it",
+                  static_cast<int>(found.shift));
+    return text;
+  }
+  return {};
+}
+
 void DescribeChoice(const AxisChoice& choice, const Record& input, Record& target) {
   if (&target != &input) {
     target.file = input.file;
     target.side = input.side;
     target.axisFrom = input.axisFrom;
+    // The photo as it is: one score, whichever face's axis is drawn.
+    target.scoreBefore = input.scoreBefore;
   }
   target.angle = choice.axis.angle;
   target.shift = choice.axis.shift;

@@ -12,6 +12,7 @@
 #include "cli/command_line/options.h"
 #include "cli/report/record.h"
 #include "image/analysis/axis_geometry.h"
+#include "image/analysis/axis_search.h"
 #include "image/analysis/faces.h"
 #include "image/core/surface.h"
 
@@ -35,6 +36,11 @@ std::vector<AxisChoice> ChooseAxes(const image::Surface& photo, const Options& o
 // line's angle, the warning. `target` is `input`'s own record, or that of a
 // further face, which then names the same input.
 void DescribeChoice(const AxisChoice& choice, const Record& input, Record& target);
+
+// A warning when an axis found over the whole photo lies at the edge of the
+// range searched (its angle, or its shift), where the best may lie beyond;
+// empty otherwise.
+std::string EdgeOfRangeWarning(const image::Axis& found, const image::AxisSearchRange& range, std::int32_t photoWidth);
 
 // Whether the choice needs the photo's pixels (faces, the axis search), not
 // only its width.

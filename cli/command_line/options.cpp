@@ -37,8 +37,9 @@ void DefineFaceOptions(CLI::App& app, Options& o, std::string& faces) {
                "Cut every output to a head-and-shoulders frame around the face, centred on the axis "
                "(default: off)");
   app.add_flag("--overlay", o.overlay,
-               "Also write NAME.axis.png: the photo with the face box, the eyes and the axis drawn "
-               "(default: off)");
+               "Also write NAME.axis.png: the photo with each face's box, eyes and axis (a stretch "
+               "through the face; with several faces, its number beside its box) or the whole "
+               "photo's axis drawn (default: off)");
 }
 
 // K/N with 1 <= K <= N.

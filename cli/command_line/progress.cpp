@@ -20,6 +20,16 @@ std::string Shortened(const std::string& name) {
   return "..." + shown.substr(from);
 }
 
+// "done: FILE (angle A, shift S) -> OUTPUTS", with "face K of N" after the
+// name when the input has several faces, each with its own axis.
+void DoneLine(std::ostream& out, const std::string& file, const std::string& face, const Record& r) {
+  char angle[32];
+  std::snprintf(angle, sizeof angle, "%.10g", r.angle.value_or(0.0));
+  out << "done: " << file << face << " (angle " << angle << ", shift " << r.shift.value_or(0) << ") ->";
+  for (const std::string& output : r.outputs) out << " " << TerminalName(output);
+  out << "\n";
+}
+
 }  // namespace
 
 Progress::Progress(std::ostream& out, bool terminal, std::size_t total)
@@ -63,12 +73,12 @@ void Progress::Done(const Record& record) {
   } else if (record.Skipped()) {
     if (!bar_) out_ << "skipped: " << file << " (" << TerminalText(record.skipped) << ")\n";
   } else if (!bar_) {
-    out_ << "done: " << file << " (angle ";
-    char angle[32];
-    std::snprintf(angle, sizeof angle, "%.10g", record.angle.value_or(0.0));
-    out_ << angle << ", shift " << record.shift.value_or(0) << ") ->";
-    for (const std::string& output : record.outputs) out_ << " " << TerminalName(output);
-    out_ << "\n";
+    // One line per face: each has its own axis and outputs.
+    const std::size_t faces = record.otherFaces.size() + 1;
+    for (std::size_t k = 0; k < faces; ++k) {
+      const std::string face = faces == 1 ? "" : " face " + std::to_string(k + 1) + " of " + std::to_string(faces);
+      DoneLine(out_, file, face, k == 0 ? record : record.otherFaces[k - 1]);
+    }
   }
   if (bar_) {
     DrawBar(record.file);

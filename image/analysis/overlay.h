@@ -25,7 +25,10 @@ void DrawAxis(Surface& picture, int photoWidth, int photoHeight, double angle, d
               int stroke);
 
 // A copy of the photo with every axis (red), face box (yellow), eye (cyan)
-// and the other key points (nose tip, mouth, ears: green).
+// and the other key points (nose tip, mouth, ears: green). A face's axis is
+// a stretch three face heights long centred on the face; an axis without a
+// face crosses the whole photo. With several axes, each face's number (its
+// place in `axes`, from 1) stands beside its box.
 Surface Overlay(const Surface& photo, std::span<const MarkedAxis> axes);
 
 }  // namespace image

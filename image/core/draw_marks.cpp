@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace image {
 namespace {
@@ -44,6 +45,15 @@ bool Clip(double& x0, double& y0, double& x1, double& y1, double low, double hig
   y1 = sy + t1 * dy;
   return true;
 }
+
+// Digits 0 to 9, three font pixels wide and five high: row r of a digit is
+// bits 2 (left) to 0 (right) of its r-th entry.
+constexpr unsigned char kDigits[10][5] = {
+    {7, 5, 5, 5, 7}, {2, 6, 2, 2, 7}, {7, 1, 7, 4, 7}, {7, 1, 7, 1, 7}, {5, 5, 7, 1, 1},
+    {7, 4, 7, 1, 7}, {7, 4, 7, 5, 7}, {7, 1, 1, 1, 1}, {7, 5, 7, 5, 7}, {7, 5, 7, 1, 7},
+};
+
+std::string DecimalOf(unsigned number) { return std::to_string(number); }
 
 }  // namespace
 
@@ -93,6 +103,31 @@ void DrawDot(Surface& surface, double x, double y, double radius, Rgb colour) {
       const double ex = px + 0.5 - x, ey = py + 0.5 - y;
       if (ex * ex + ey * ey <= r * r || (px == centreX && py == centreY)) row[px] = pixel;
     }
+  }
+}
+
+int NumberWidth(unsigned number, int cell) {
+  const auto digits = static_cast<int>(DecimalOf(number).size());
+  return (4 * digits + 1) * std::max(cell, 1);
+}
+
+int NumberHeight(int cell) { return 7 * std::max(cell, 1); }
+
+void DrawNumber(Surface& surface, int left, int top, unsigned number, int cell, Rgb colour, Rgb backing) {
+  cell = std::max(cell, 1);
+  PaintBlock(surface, left, top, left + NumberWidth(number, cell), top + NumberHeight(cell), ToPixel(backing));
+  const Pixel ink = ToPixel(colour);
+  int x = left + cell;
+  for (const char digit : DecimalOf(number)) {
+    const unsigned char* rows = kDigits[digit - '0'];
+    for (int r = 0; r < 5; ++r) {
+      for (int c = 0; c < 3; ++c) {
+        if ((rows[r] >> (2 - c) & 1) == 0) continue;
+        const int px = x + c * cell, py = top + (r + 1) * cell;
+        PaintBlock(surface, px, py, px + cell, py + cell, ink);
+      }
+    }
+    x += 4 * cell;
   }
 }
 

@@ -26,4 +26,13 @@ void DrawRect(Surface& surface, int left, int top, int right, int bottom, Rgb co
 // within it. A radius below 0.5 still paints the pixel under (x, y).
 void DrawDot(Surface& surface, double x, double y, double radius, Rgb colour);
 
+// A whole number (0 or more) in a built-in 3 x 5 digit font, each font
+// pixel `cell` x `cell` photo pixels, with a gap of one font pixel between
+// digits, on a backing one font pixel wider on every side so that it reads
+// on any photo. (left, top) is the backing's top-left pixel.
+void DrawNumber(Surface& surface, int left, int top, unsigned number, int cell, Rgb colour, Rgb backing);
+// The width and height of what DrawNumber paints, backing included.
+int NumberWidth(unsigned number, int cell);
+int NumberHeight(int cell);
+
 }  // namespace image

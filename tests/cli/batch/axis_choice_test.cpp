@@ -67,6 +67,59 @@ TEST(GivenAxis, RefusesASlideBeyondHalfTheWidthNamingIt) {
   }
 }
 
+// The whole photo's search ends at the edge of its range where the best
+// lies beyond it: the record says so, once the angle (compared the short way
+// round, as a range may reach past 180 degrees) or the shift is within half
+// a tenth or on the pixel of it.
+TEST(EdgeOfRangeWarning, NamesAnAxisOnTheRangesEdge) {
+  struct Case {
+    double angle;
+    int shift;
+    double angleCentre, angleSpan;
+    int shiftCentre, shiftSpan;
+    int width;
+    std::string warning;
+  };
+  const std::string none;
+  const Case cases[] = {
+      {-30.0, 0, 0, 30, 0, -1, 600, "axis at the edge of the searched range (-30.0°): check it"},
+      {30.0, 12, 0, 30, 0, -1, 600, "axis at the edge of the searched range (30.0°): check it"},
+      {-29.9, 0, 0, 30, 0, -1, 600, none},
+      {29.96, 0, 0, 30, 0, -1, 600, "axis at the edge of the searched range (30.0°): check it"},
+      {0, -100, 0, 30, 0, -1, 600, "axis at the edge of the searched range (shift -100): check it"},  // a sixth
+      {0, 99, 0, 30, 0, -1, 600, none},
+      {-5.0, 10, 5, 10, 20, 20, 600, "axis at the edge of the searched range (-5.0°): check it"},  // near a hint
+      {4.9, 40, 5, 10, 20, 20, 600, "axis at the edge of the searched range (shift 40): check it"},
+      {-175.0, 0, 175, 10, 0, 20, 600, "axis at the edge of the searched range (-175.0°): check it"},  // past 180
+      {179.0, 0, 175, 10, 0, 20, 600, none},
+      {0, 50, 0, 30, 40, 20, 100, "axis at the edge of the searched range (shift 50): check it"},  // half the width
+      {0, 0, 0, 30, 0, -1, 1, none},  // too narrow to shift: no edge to be at
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.angle) + " " + std::to_string(c.shift));
+    image::AxisSearchRange range;
+    range.angleCentre = c.angleCentre;
+    range.angleSpan = c.angleSpan;
+    range.shiftCentre = c.shiftCentre;
+    range.shiftSpan = c.shiftSpan;
+    EXPECT_EQ(cli::EdgeOfRangeWarning({c.angle, c.shift}, range, c.width), c.warning);
+  }
+}
+
+// Every face's record gets the photo's score before: it scores the photo
+// as it is, whichever axis is then drawn.
+TEST(DescribeChoice, EveryFaceGetsTheScoreOfThePhotoAsItIs) {
+  cli::Record input;
+  input.file = "group.png";
+  input.scoreBefore = 41.27;
+  cli::Record further;
+  cli::DescribeChoice({{3.5, -40}, std::nullopt, std::nullopt, {}}, input, further);
+  EXPECT_EQ(further.file, "group.png");
+  EXPECT_EQ(further.scoreBefore, 41.27);
+  EXPECT_EQ(further.angle, 3.5);
+  EXPECT_EQ(further.shift, -40);
+}
+
 TEST(ChoiceNeedsPixels, OnlyWhenFacesOrTheSearchAreAskedFor) {
   struct Case {
     std::vector<std::string> args;

@@ -407,7 +407,9 @@ TEST_F(BatchRun, ResumeMakesAgainTheRecordsAndPicturesItCannotFind) {
   EXPECT_EQ(Text(Path(picture)), pictureBytes);
   EXPECT_NE(Text(Path("face.left.png")), outputBytes);
   const std::string page = Text(Path("p.html"));
-  EXPECT_EQ(Count(page, "class=\"row skipped\""), 2u);
+  // The photo without a face is also warned of (its axis lies on the edge
+  // of the shifts searched).
+  EXPECT_EQ(Count(page, "class=\"row skipped"), 2u);
   EXPECT_EQ(page.substr(page.size() - 8), "</html>\n");
 }
 

@@ -7,9 +7,12 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "cli/report/json_report.h"
+#include "cli/report/report_fields.h"
 #include "image/analysis/axis_geometry.h"
 #include "image/codecs/decode_image.h"
 #include "image/codecs/png_codec.h"
@@ -17,6 +20,7 @@
 #include "tests/support/files.h"
 #include "tests/support/photos.h"
 #include "tests/support/portrait_marks.h"
+#include "tests/support/update.h"
 
 namespace {
 
@@ -26,6 +30,50 @@ std::string Text(const fs::path& path) { return image::testing::ReadText(path); 
 
 image::Surface Read(const fs::path& path) {
   return image::DecodeImage(image::testing::ReadBytes(path), std::uint64_t{1} << 30);
+}
+
+// Every pixel painted in the axis's colour on `overlay` (and not so in the
+// photo) lies on the axis of some face's record, within one and a half face
+// heights of that face's middle (plus the stroke); and each face's axis
+// crosses the face.
+void ExpectEachAxisByItsFace(const image::Surface& photo, const image::Surface& overlay,
+                             const std::vector<cli::Json>& faces) {
+  ASSERT_EQ(overlay.Width(), photo.Width());
+  ASSERT_EQ(overlay.Height(), photo.Height());
+  constexpr image::Rgb kAxis{255, 0, 80};
+  const double stroke = std::max(2, std::max(photo.Width(), photo.Height()) / 400);
+  struct Stretch {
+    image::AxisGeometry geometry;
+    double shift;
+    image::PointF middle;
+    double height;
+  };
+  std::vector<Stretch> stretches;
+  for (const cli::Json& f : faces) {
+    const cli::Json& box = f["face"]["box"];
+    const double height = box[3];
+    const image::PointF middle{box[0].get<double>() + box[2].get<double>() / 2, box[1].get<double>() + height / 2};
+    stretches.push_back({image::AxisGeometry(photo.Width(), photo.Height(), f["angle"]), f["shift"], middle, height});
+  }
+  std::vector<int> crossing(faces.size(), 0);
+  for (int y = 0; y < overlay.Height(); ++y) {
+    for (int x = 0; x < overlay.Width(); ++x) {
+      if (overlay.GetPixel(x, y) != kAxis || photo.GetPixel(x, y) == kAxis) continue;
+      const image::PointF p{x + 0.5, y + 0.5};
+      bool placed = false;
+      for (std::size_t k = 0; k < stretches.size(); ++k) {
+        const Stretch& s = stretches[k];
+        const double across = std::abs(s.geometry.DistanceFromAxis(s.shift, p));
+        const image::PointF d = s.geometry.Direction();
+        const double along = std::abs((p.x - s.middle.x) * d.x + (p.y - s.middle.y) * d.y);
+        if (across > stroke || along > 1.5 * s.height + stroke) continue;
+        placed = true;
+        if (along < s.height / 2) ++crossing[k];
+      }
+      ASSERT_TRUE(placed) << "axis pixel " << x << "," << y << " by no face";
+    }
+  }
+  for (std::size_t k = 0; k < faces.size(); ++k) EXPECT_GT(crossing[k], 0) << "no axis through face " << k + 1;
 }
 
 TEST(FacesEndToEnd, MixedBatchReportsFacesOverlaysAndTheNoFaceNote) {
@@ -130,19 +178,23 @@ TEST(FacesEndToEnd, AllFacesGiveOneSetOfOutputsEachAndCropCutsToTheFace) {
 // pixels), largest first, and each face's record naming its own outputs
 // (they were once listed through pointers into the list of further faces,
 // which moved as it grew: from the third face on, faces lost their outputs).
-TEST(FacesEndToEnd, EveryFaceOfAGroupGetsItsOwnOutputs) {
+// Each face has its own line on the terminal with its angle, shift and
+// outputs, both scores in its record (the one before is the photo's as it
+// is, the same for all), and its own stretch of axis on the overlay.
+TEST(FacesEndToEnd, EveryFaceOfAGroupGetsItsOwnOutputsLineScoresAndAxis) {
   const cli_test::ScratchFolder folder;
   const image::testing::Group group = image::testing::ComposedGroup();
   image::testing::WriteBytes(folder.Path() / "group.png", image::EncodePng(group.picture));
 
   const cli_test::CliRun run = cli_test::RunCli(
-      {"--auto", "--faces", "all", "--side", "left", "--report", "r.json", "group.png"}, folder.Path());
+      {"--auto", "--faces", "all", "--overlay", "--side", "left", "--report", "r.json", "group.png"}, folder.Path());
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string report = Text(folder.Path() / "r.json");
   const cli::Json record = cli::ReportRecords(report).at(0);
   std::vector<cli::Json> faces = {record};
   for (const cli::Json& other : record["other_faces"]) faces.push_back(other);
   ASSERT_EQ(faces.size(), group.faces.size()) << report;
+  EXPECT_EQ(Count(run.err, "done: "), faces.size()) << run.err;
   std::vector<bool> matched(group.faces.size(), false);
   for (std::size_t k = 0; k < faces.size(); ++k) {
     SCOPED_TRACE("face " + std::to_string(k + 1));
@@ -165,8 +217,77 @@ TEST(FacesEndToEnd, EveryFaceOfAGroupGetsItsOwnOutputs) {
     EXPECT_LT(image::testing::Distance(right, m->rightEye), tolerance);
     EXPECT_GT(face["score"], 0.75);
     const std::string name = "group.face" + std::to_string(k + 1) + ".left.png";
-    EXPECT_EQ(faces[k]["outputs"], cli::Json::array({name})) << report;
+    // The overlay, one for the photo, is listed with the first face.
+    cli::Json outputs = cli::Json::array({name});
+    if (k == 0) outputs.push_back("group.axis.png");
+    EXPECT_EQ(faces[k]["outputs"], outputs) << report;
     EXPECT_TRUE(fs::exists(folder.Path() / name)) << name;
+
+    EXPECT_TRUE(faces[k]["score_before"].is_number()) << faces[k].dump();
+    EXPECT_EQ(faces[k]["score_before"], record["score_before"]);
+    // The score after needs half of its region in the photo: a face nearer
+    // the edge than an eighth of the width (the region's half) may have too
+    // little of it there.
+    const double middle = face["box"][0].get<double>() + face["box"][2].get<double>() / 2;
+    if (std::min(middle, group.picture.Width() - middle) > group.picture.Width() / 8.0) {
+      EXPECT_TRUE(faces[k]["score_after"].is_number()) << faces[k].dump();
+    }
+    std::ostringstream line;
+    line << "done: group.png face " << k + 1 << " of " << faces.size() << " (angle "
+         << cli::NumberText(faces[k]["angle"], "%.10g") << ", shift " << faces[k]["shift"].get<int>() << ") -> " << name
+         << (k == 0 ? " group.axis.png" : "") << "\n";
+    EXPECT_EQ(Count(run.err, line.str()), 1u) << line.str() << run.err;
+  }
+  ExpectEachAxisByItsFace(group.picture, Read(folder.Path() / "group.axis.png"), faces);
+}
+
+// A soft light ridge down the middle of a dark picture, banded across: the
+// picture is symmetric about its centre column and nothing else, and less so
+// the further the axis leans from the ridge.
+image::Surface Ridge(int width, int height) {
+  image::Surface ridge(width, height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const double across = (x + 0.5 - width / 2.0) / (width / 8.0);
+      const double grey = 40 + 150 * std::exp(-across * across) + 30 * std::sin(y / 9.0);
+      const auto level = static_cast<std::uint8_t>(std::clamp(grey, 0.0, 250.0));
+      ridge.SetPixel(x, y, {level, level, static_cast<std::uint8_t>(level / 2)});
+    }
+  }
+  return ridge;
+}
+
+// A photo without a face whose best axis lies beyond the whole photo's
+// search (the ridge turned by 40 degrees: the search keeps to 30), also
+// when searched near a given angle too far from its axis: the search ends
+// on its range's edge, and the record says so. The same photo turned by 12 degrees has its
+// axis well inside and no warning.
+TEST(FacesEndToEnd, AWholePhotoAxisOnTheEdgeOfItsRangeIsWarnedOf) {
+  const cli_test::ScratchFolder folder;
+  const image::Surface symmetric = Ridge(400, 300);
+  image::testing::WriteBytes(folder.Path() / "far.png",
+                             image::EncodePng(image::testing::Update(symmetric, {40.0f, 0}).modified));
+  image::testing::WriteBytes(folder.Path() / "near.png",
+                             image::EncodePng(image::testing::Update(symmetric, {12.0f, 0}).modified));
+  struct Case {
+    std::vector<std::string> args;
+    const char* warning;  // null: none
+  };
+  const Case cases[] = {
+      {{"far.png"}, "axis at the edge of the searched range (-30.0°): check it"},
+      {{"far.png", "--rotate", "-15"}, "axis at the edge of the searched range (-25.0°): check it"},
+      {{"near.png"}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    std::vector<std::string> args = {"--auto", "--force", "--report", "r.json"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const cli_test::CliRun run = cli_test::RunCli(args, folder.Path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string report = Text(folder.Path() / "r.json");
+    const cli::Json record = cli::ReportRecords(report).at(0);
+    EXPECT_EQ(record["axis_from"], "whole photo") << report;
+    EXPECT_EQ(record["warning"], c.warning ? cli::Json(c.warning) : cli::Json(nullptr)) << report;
   }
 }
 

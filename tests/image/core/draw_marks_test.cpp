@@ -110,5 +110,42 @@ TEST(DrawDot, FillsTheDiscAndClipsAtEdges) {
   EXPECT_EQ(CountPainted(corner), 3);  // centres at 0.71, 1.58, 1.58
 }
 
+// The number as it should read, font pixel by font pixel: '#' the ink, '.'
+// the backing; then the same at three photo pixels per font pixel, clipped
+// where it runs past the surface's edge.
+TEST(DrawNumber, PaintsTheDigitsOnTheirBacking) {
+  constexpr Rgb kBlack{0, 0, 0}, kGrey{90, 90, 90};
+  const char* const expected[] = {
+      ".............",  //
+      ".#.#.###.###.",  //
+      ".#.#.#.#...#.",  //
+      ".###.#.#...#.",  //
+      "...#.#.#...#.",  //
+      "...#.###...#.",  //
+      ".............",
+  };
+  EXPECT_EQ(NumberWidth(407, 1), 13);
+  EXPECT_EQ(NumberHeight(1), 7);
+  EXPECT_EQ(NumberWidth(9, 3), 15);
+  for (const int cell : {1, 3}) {
+    SCOPED_TRACE("cell " + std::to_string(cell));
+    const int left = 2, top = 1;
+    Surface s(16 + 13 * cell, 4 + 7 * cell, kGrey);
+    DrawNumber(s, left, top, 407, cell, kRed, kBlack);
+    for (int y = 0; y < s.Height(); ++y) {
+      for (int x = 0; x < s.Width(); ++x) {
+        const int fx = (x - left) / cell, fy = (y - top) / cell;
+        const bool inside = x >= left && y >= top && fx < 13 && fy < 7;
+        const Rgb want = !inside ? kGrey : expected[fy][fx] == '#' ? kRed : kBlack;
+        ASSERT_EQ(s.GetPixel(x, y), want) << x << "," << y;
+      }
+    }
+  }
+  Surface edge(10, 10, kGrey);
+  DrawNumber(edge, 6, -3, 1, 2, kRed, kBlack);  // reaches past the top and the right
+  EXPECT_EQ(edge.GetPixel(9, 0), kBlack);
+  EXPECT_EQ(edge.GetPixel(5, 5), kGrey);
+}
+
 }  // namespace
 }  // namespace image
