@@ -40,7 +40,7 @@ bool BandsCanServe(const Options& options, const Plan& plan);
 // aside. The record gets each choice. Throws InputError or CodecError.
 std::vector<EncodedOutput> RenderBands(const ChosenPhoto& photo, const InputJob& job, Record& record);
 
-// A photo opened to be drawn in bands, its header read.
+// A photo opened to be read and drawn in bands, its header read.
 class BandedPhoto {
  public:
   // None when the input must be decoded whole: the options ask for more
