@@ -11,6 +11,7 @@
 // and in any order of sizes.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,9 @@ struct OptionsCase {
   std::vector<std::string> options;
   std::vector<std::string> inputs = std::vector<std::string>(std::begin(kInputs), std::end(kInputs));
 };
+
+// Tests name a case by its name alone.
+void PrintTo(const OptionsCase& c, std::ostream* out) { *out << c.name; }
 
 class PlainBatchBands : public testing::TestWithParam<OptionsCase> {};
 
