@@ -45,6 +45,10 @@ echo "=== bench/face_batch.sh $build"
 bench/face_batch.sh "$build"
 
 echo
+echo "=== bench/auto_batch.sh $build"
+bench/auto_batch.sh "$build"
+
+echo
 echo "=== bench/cli_vs_opencv.sh $build"
 bench/cli_vs_opencv.sh "$build"
 

@@ -5,9 +5,11 @@
 #include <tuple>
 
 #include "cli/batch/input_error.h"
+#include "cli/batch/whole_render.h"
 #include "image/codecs/decode_image.h"
 #include "image/codecs/encode_image.h"
 #include "image/codecs/jpeg_encode.h"
+#include "image/core/crop.h"
 
 namespace cli {
 namespace {
@@ -65,20 +67,99 @@ class PhotoRows {
   int first_ = 0, end_ = 0;  // photo rows [first_, end_) are held
 };
 
-struct BandOutput {
-  const PlannedOutput* planned;
-  std::unique_ptr<image::JpegWriter> writer;
+// One output written a band of rows at a time, cut to a frame row by row
+// with --crop.
+class BandOutput {
+ public:
+  BandOutput(OutputKind kind, std::filesystem::path path, image::PictureSize picture,
+             std::optional<image::PixelRect> cut, std::span<const std::uint8_t> profile, const Options& options,
+             image::JpegScratch& scratch)
+      : kind_(kind),
+        path_(std::move(path)),
+        pictureWidth_(picture.width),
+        cut_(cut),
+        cutRow_(cut ? static_cast<std::size_t>(cut->width) : 0),
+        writer_(std::make_unique<image::JpegWriter>(
+            cut ? cut->width : picture.width, cut ? cut->height : picture.height, options.quality, profile, scratch)) {}
+
+  OutputKind Kind() const { return kind_; }
+
+  // Rows [top, top + rows) of the picture, held in rows 0.. of `band`: given
+  // in order, each once, every row of the picture the cut takes.
+  void Write(const image::Surface& band, int top, int rows) {
+    if (!cut_) {
+      writer_->WriteRows(band.Row(0), band.Stride(), rows);
+      return;
+    }
+    for (int y = std::max(0, cut_->top - top); y < rows; ++y) {
+      const int row = top + y - cut_->top;
+      if (row >= cut_->height) break;
+      WhiteUpTo(row);  // the cut's rows above the picture
+      WriteCutRow(band.Row(y));
+    }
+  }
+
+  // The rest of the cut (white below the picture), encoded and written aside.
+  EncodedOutput Finish(Workspace& workspace, std::size_t face) {
+    if (cut_) WhiteUpTo(cut_->height);
+    writer_->Finish(workspace.encoded);
+    return WriteAside(path_, workspace.encoded, face);
+  }
+
+ private:
+  void WriteCutRow(const image::Pixel* pictureRow) {
+    image::CutRow(pictureRow, pictureWidth_, *cut_, cutRow_.data());
+    writer_->WriteRows(cutRow_.data(), cut_->width, 1);
+    ++cutRows_;
+  }
+  void WhiteUpTo(int row) {
+    while (cutRows_ < row) WriteCutRow(nullptr);
+  }
+
+  OutputKind kind_;
+  std::filesystem::path path_;
+  int pictureWidth_;
+  std::optional<image::PixelRect> cut_;
+  std::vector<image::Pixel> cutRow_;
+  int cutRows_ = 0;  // of the cut, written
+  std::unique_ptr<image::JpegWriter> writer_;
 };
 
-std::vector<BandOutput> StartWriters(const Plan& plan, int width, int height, std::span<const std::uint8_t> profile,
-                                     const Options& options, Workspace& workspace) {
+// A writer for each output but the overlay, named for the (face + 1)-th axis.
+std::vector<BandOutput> StartWriters(const InputJob& job, image::PictureSize picture, const AxisChoice& choice,
+                                     std::size_t face, std::optional<image::PixelRect> cut,
+                                     std::span<const std::uint8_t> profile) {
   std::vector<BandOutput> outputs;
-  for (const PlannedOutput& planned : plan.outputs) {
-    image::JpegScratch& scratch = workspace.jpeg.at(outputs.size());
-    outputs.push_back(
-        {&planned, std::make_unique<image::JpegWriter>(width, height, options.quality, profile, scratch)});
+  outputs.reserve(job.plan.outputs.size());
+  for (const PlannedOutput& planned : job.plan.outputs) {
+    if (planned.kind == OutputKind::Overlay) continue;
+    image::JpegScratch& scratch = job.workspace.jpeg.at(outputs.size());
+    outputs.emplace_back(planned.kind, OutputPathOf(planned, choice, face, job.options), picture, cut, profile,
+                         job.options, scratch);
   }
   return outputs;
+}
+
+// The band surfaces of the pictures, as wide as the photo.
+struct Bands {
+  explicit Bands(int width, int rows)
+      : modified(image::Surface::ForOverwrite(width, rows)), result(image::Surface::ForOverwrite(width, rows)) {}
+  image::Surface modified, result;
+};
+
+// One band of every output: the modified picture's rows [top, top + rows)
+// from the photo's rows held, then each result's from those.
+void DrawBand(const image::BandedUpdate& update, const image::Surface& photoRows, int firstPhotoRow, int top, int rows,
+              bool fill, Bands& bands, std::vector<BandOutput>& outputs) {
+  update.Modified(photoRows, firstPhotoRow, top, rows, bands.modified);
+  for (BandOutput& output : outputs) {
+    const image::Surface* band = &bands.modified;
+    if (output.Kind() != OutputKind::Modified) {
+      update.Result(bands.modified, top, rows, SideOf(output.Kind()), fill, bands.result);
+      band = &bands.result;
+    }
+    output.Write(*band, top, rows);
+  }
 }
 
 // The picture rows from `top` on whose photo rows are all read, at most a
@@ -100,23 +181,34 @@ void DrawBands(RowReader& reader, const image::BandedUpdate& update, const Optio
   const int width = reader.Width(), height = reader.Height();
   const int bandRows = std::min(kBandRows, height);
   PhotoRows photo(width, bandRows);
-  image::Surface modified = image::Surface::ForOverwrite(width, bandRows);
-  image::Surface result = image::Surface::ForOverwrite(width, bandRows);
+  Bands bands(width, bandRows);
   for (int top = 0; top < height;) {
     if (stop) throw InputError("interrupted");
     const int next = update.PhotoRowOf(top);
     photo.ReadNext(reader, next < 0 ? photo.End() : next, height);
     for (int rows = 0; (rows = ReadyRows(update, photo, top, height, bandRows)) > 0; top += rows) {
-      update.Modified(photo.Rows(), photo.First(), top, rows, modified);
-      for (BandOutput& output : outputs) {
-        const image::Surface* band = &modified;
-        if (output.planned->kind != OutputKind::Modified) {
-          update.Result(modified, top, rows, SideOf(output.planned->kind), options.fill, result);
-          band = &result;
-        }
-        output.writer->WriteRows(band->Row(0), band->Stride(), rows);
-      }
+      DrawBand(update, photo.Rows(), photo.First(), top, rows, options.fill, bands, outputs);
     }
+  }
+}
+
+// The outputs about one axis, band by band from the whole photo: only the
+// rows the cut takes, where the outputs are cut.
+void DrawFromPhoto(const image::Surface& photo, const AxisChoice& choice, std::optional<image::PixelRect> cut,
+                   const InputJob& job, std::vector<BandOutput>& outputs) {
+  const image::UpdateSettings drawing = image::DrawingSettings(choice.axis);
+  const std::optional<image::BandedUpdate> update =
+      image::BandedUpdate::For({photo.Width(), photo.Height()}, drawing.angleDegrees, drawing.shift);
+  if (!update) throw InputError("cannot draw: the photo is empty");
+  const int first = cut ? std::clamp(cut->top, 0, photo.Height()) : 0;
+  const int end = cut ? std::clamp(cut->top + cut->height, first, photo.Height()) : photo.Height();
+  Bands bands(photo.Width(), std::min(kBandRows, std::max(1, end - first)));
+  for (int top = first; top < end;) {
+    if (job.stop) throw InputError("interrupted");
+    const int rows = std::min(kBandRows, end - top);
+    // The whole photo is held: whatever rows a band comes from.
+    DrawBand(*update, photo, 0, top, rows, job.options.fill, bands, outputs);
+    top += rows;
   }
 }
 
@@ -148,17 +240,36 @@ image::PictureSize SizeOf(const Reader& reader) {
 }  // namespace
 
 bool BandsCanServe(const Options& options, const Plan& plan) {
-  if (ChoiceNeedsPixels(options) || options.report || options.sheet || !image::IsJpegExtension(options.ext)) {
-    return false;
+  if (options.report || options.sheet || !image::IsJpegExtension(options.ext)) return false;
+  const auto pictures = std::count_if(plan.outputs.begin(), plan.outputs.end(),
+                                      [](const PlannedOutput& o) { return o.kind != OutputKind::Overlay; });
+  return static_cast<std::size_t>(pictures) <= std::tuple_size_v<decltype(Workspace::jpeg)>;
+}
+
+std::vector<EncodedOutput> RenderBands(const ChosenPhoto& photo, const InputJob& job, Record& record) {
+  const image::Surface& surface = photo.decoded.surface;
+  std::vector<EncodedOutput> out;
+  for (std::size_t face = 0; face < photo.choices.size(); ++face) {
+    const AxisChoice& choice = photo.choices[face];
+    DescribeChoice(choice, record, face == 0 ? record : record.otherFaces.emplace_back());
+    const std::optional<image::PixelRect> cut = CutOf(surface, choice, job.options);
+    std::vector<BandOutput> outputs =
+        StartWriters(job, {surface.Width(), surface.Height()}, choice, face, cut, photo.decoded.iccProfile);
+    DrawFromPhoto(surface, choice, cut, job, outputs);
+    for (BandOutput& output : outputs) {
+      if (job.stop) throw InputError("interrupted");
+      out.push_back(output.Finish(job.workspace, face));
+    }
   }
-  return plan.outputs.size() <= std::tuple_size_v<decltype(Workspace::jpeg)> &&
-         std::none_of(plan.outputs.begin(), plan.outputs.end(),
-                      [](const PlannedOutput& o) { return o.kind == OutputKind::Overlay; });
+  RenderOverlay(surface, photo.choices, job, out);
+  return out;
 }
 
 std::optional<BandedPhoto> BandedPhoto::Open(std::span<const std::uint8_t> bytes, const Plan& plan,
                                              const Options& options) {
-  if (!BandsCanServe(options, plan)) return std::nullopt;
+  const bool overlay = std::any_of(plan.outputs.begin(), plan.outputs.end(),
+                                   [](const PlannedOutput& o) { return o.kind == OutputKind::Overlay; });
+  if (!BandsCanServe(options, plan) || ChoiceNeedsPixels(options) || overlay) return std::nullopt;
   image::PhotoMetadata metadata;
   std::optional<Reader> reader = UprightReader<Reader>(bytes, options, metadata);
   if (!reader) return std::nullopt;
@@ -166,14 +277,13 @@ std::optional<BandedPhoto> BandedPhoto::Open(std::span<const std::uint8_t> bytes
   AxisChoice choice = GivenAxis(size.width, options);
   const image::UpdateSettings drawing = image::DrawingSettings(choice.axis);
   std::optional<image::BandedUpdate> update = image::BandedUpdate::For(size, drawing.angleDegrees, drawing.shift);
-  if (!update) return std::nullopt;
+  if (!update || !update->RowsInOrder()) return std::nullopt;
   return BandedPhoto(std::move(*reader), std::move(metadata), std::move(choice), std::move(*update));
 }
 
 std::vector<EncodedOutput> BandedPhoto::Render(const InputJob& job, Record& record) {
   const image::PictureSize size = SizeOf(reader_);
-  std::vector<BandOutput> outputs =
-      StartWriters(job.plan, size.width, size.height, metadata_.iccProfile, job.options, job.workspace);
+  std::vector<BandOutput> outputs = StartWriters(job, size, choice_, 0, std::nullopt, metadata_.iccProfile);
   std::visit([&](auto& reader) { DrawBands(*reader, update_, job.options, job.stop, outputs); }, reader_);
   // A JPEG's notes (stray bytes between its segments) are known once its rows are read.
   if (const auto* jpeg = std::get_if<std::unique_ptr<image::JpegReader>>(&reader_)) metadata_.note = (*jpeg)->Note();
@@ -183,8 +293,7 @@ std::vector<EncodedOutput> BandedPhoto::Render(const InputJob& job, Record& reco
   std::vector<EncodedOutput> written;
   for (BandOutput& output : outputs) {
     if (job.stop) throw InputError("interrupted");
-    output.writer->Finish(job.workspace.encoded);
-    written.push_back(WriteAside(output.planned->path, job.workspace.encoded, 0));
+    written.push_back(output.Finish(job.workspace, 0));
   }
   return written;
 }

@@ -14,7 +14,9 @@ namespace {
 
 // Every step of one input: the way it is drawn and its axes chosen, its
 // outputs drawn and written aside, then named; its record says what became
-// of it. A plain batch to JPEG draws the photo in bands where it can.
+// of it. JPEG outputs are drawn in bands wherever nothing asks for the whole
+// pictures (banded_render.h); a plain batch reads the photo in bands too
+// where its turn keeps the rows.
 void Run(const InputJob& job, Record& record) {
   RecordFailures(record, [&] {
     const std::span<const std::uint8_t> bytes = ReadInput(record.file, job.workspace);
@@ -22,7 +24,9 @@ void Run(const InputJob& job, Record& record) {
     if (std::optional<BandedPhoto> banded = BandedPhoto::Open(bytes, job.plan, job.options)) {
       outputs = banded->Render(job, record);
     } else {
-      outputs = RenderWhole(DecodeAndChoose(bytes, job.options, record), job, record);
+      const ChosenPhoto photo = DecodeAndChoose(bytes, job.options, record);
+      outputs =
+          BandsCanServe(job.options, job.plan) ? RenderBands(photo, job, record) : RenderWhole(photo, job, record);
     }
     CommitOutputs(outputs, job.stop, job.options.force || job.plan.replace, record);
   });

@@ -22,12 +22,16 @@ AxisDrawing::AxisDrawing(const image::Surface& photo, const AxisChoice& choice, 
       axis_(choice.axis),
       settings_(image::DrawingSettings(choice.axis)),
       fill_(options.fill),
-      modified_(photo.Width(), photo.Height()),
-      result_(photo.Width(), photo.Height()) {
+      // The update clears both before it draws.
+      modified_(image::Surface::ForOverwrite(photo.Width(), photo.Height())),
+      result_(image::Surface::ForOverwrite(photo.Width(), photo.Height())),
+      crop_(CutOf(photo, choice, options)) {
   image::RunUpdate(photo_, modified_, result_, settings_);
-  if (options.crop && choice.face) {
-    crop_ = image::HeadAndShoulders(photo.Width(), photo.Height(), *choice.face, choice.axis.angle);
-  }
+}
+
+std::optional<image::PixelRect> CutOf(const image::Surface& photo, const AxisChoice& choice, const Options& options) {
+  if (!options.crop || !choice.face) return std::nullopt;
+  return image::HeadAndShoulders(photo.Width(), photo.Height(), *choice.face, choice.axis.angle);
 }
 
 const image::Surface& AxisDrawing::Picture(OutputKind kind) {

@@ -31,6 +31,10 @@ struct ChosenPhoto {
 // before. Throws InputError or CodecError.
 ChosenPhoto DecodeAndChoose(std::span<const std::uint8_t> bytes, const Options& options, Record& record);
 
+// The frame the outputs about `choice` are cut to: the head and shoulders of
+// its face with --crop, none otherwise.
+std::optional<image::PixelRect> CutOf(const image::Surface& photo, const AxisChoice& choice, const Options& options);
+
 // The pictures drawn about one axis: the modified photo, drawn at once, and
 // each side's result when asked for, cut to the face with --crop.
 class AxisDrawing {

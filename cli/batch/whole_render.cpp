@@ -32,6 +32,8 @@ void RenderAxis(const image::DecodedImage& decoded, const AxisChoice& choice, st
   }
 }
 
+}  // namespace
+
 void RenderOverlay(const image::Surface& photo, const std::vector<AxisChoice>& choices, const InputJob& job,
                    std::vector<EncodedOutput>& out) {
   for (const PlannedOutput& output : job.plan.outputs) {
@@ -41,8 +43,6 @@ void RenderOverlay(const image::Surface& photo, const std::vector<AxisChoice>& c
     out.push_back(WriteAside(output.path, image::EncodePng(image::Overlay(photo, marked)), 0));
   }
 }
-
-}  // namespace
 
 std::vector<EncodedOutput> RenderWhole(const ChosenPhoto& photo, const InputJob& job, Record& record) {
   const Thumbnails thumbnails(job.options, record.file);

@@ -14,4 +14,9 @@ namespace cli {
 // when wanted, the scores after. Throws InputError or CodecError.
 std::vector<EncodedOutput> RenderWhole(const ChosenPhoto& photo, const InputJob& job, Record& record);
 
+// The overlay, when asked for: the photo with every chosen axis marked, a PNG
+// written aside into `out`.
+void RenderOverlay(const image::Surface& photo, const std::vector<AxisChoice>& choices, const InputJob& job,
+                   std::vector<EncodedOutput>& out);
+
 }  // namespace cli

@@ -1,5 +1,7 @@
 #include "image/core/banded_update.h"
 
+#include <stdexcept>
+
 #include "image/core/fill.h"
 
 namespace image {
@@ -18,9 +20,23 @@ std::optional<BandedUpdate> BandedUpdate::For(PictureSize photo, float angleDegr
   const bool rowsInOrder = corners.upperLeft.y == 0 && corners.upperRight.y == 0 &&
                            corners.lowerLeft.x == corners.upperLeft.x && corners.lowerLeft.y > 0 &&
                            corners.upperRight.x > corners.upperLeft.x;
-  if (!rowsInOrder) return std::nullopt;
-  return BandedUpdate(photo, corners);
+  return BandedUpdate(photo, corners, rowsInOrder);
 }
+
+namespace {
+
+// The blit maps each destination pixel's centre back into the photo exactly
+// (plg_blt.h), so moving the parallelogram up by `rows` moves its drawing up
+// by as many rows, pixel for pixel: a band is the whole drawing's rows seen
+// through a window.
+Parallelogram Up(Parallelogram p, int rows) {
+  p.upperLeft.y -= rows;
+  p.upperRight.y -= rows;
+  p.lowerLeft.y -= rows;
+  return p;
+}
+
+}  // namespace
 
 int BandedUpdate::PhotoRowOf(int row) const {
   const std::int64_t by = corners_.lowerLeft.y;
@@ -31,6 +47,13 @@ int BandedUpdate::PhotoRowOf(int row) const {
 void BandedUpdate::Modified(const Surface& photoRows, int firstPhotoRow, int top, int rows,
                             Surface& modifiedBand) const {
   modifiedBand.Fill(kWhite);
+  if (!rowsInOrder_) {
+    if (firstPhotoRow != 0 || photoRows.Height() != photo_.height) {
+      throw std::logic_error("bands: a turned photo is drawn from the whole photo");
+    }
+    BlitParallelogram(modifiedBand, Up(corners_, top), photoRows, 0, 0, photo_.width, photo_.height);
+    return;
+  }
   const int left = corners_.upperLeft.x, right = corners_.upperRight.x;
   if (RowsKept()) {
     BlitParallelogram(modifiedBand, {{left, 0}, {right, 0}, {left, rows}}, photoRows, 0, top - firstPhotoRow,

@@ -14,4 +14,10 @@ struct PixelRect {
 // A width x height surface (none when either is not positive).
 Surface Crop(const Surface& picture, const PixelRect& rect);
 
+// One row of the cut, `rect.width` pixels into `out`, from the picture row it
+// lies on (`pictureRow`, `pictureWidth` pixels), or white where it lies above
+// or below the picture (nullptr): a picture drawn a band of rows at a time is
+// cut row by row.
+void CutRow(const Pixel* pictureRow, int pictureWidth, const PixelRect& rect, Pixel* out);
+
 }  // namespace image

@@ -1,7 +1,9 @@
-// Whether an input is drawn in bands, decided once before any pixel is read:
-// by the options (anything that needs the whole photo at once draws it whole)
-// and by the file's header (a JPEG or PNG stored upright, rows not
-// interlaced, a turn that keeps rows as they are).
+// Whether an input's outputs are drawn in bands, decided by the options
+// (anything that needs the whole pictures at once draws them whole); and
+// whether its photo is read in bands too, decided once before any pixel is
+// read: by the options (the axis given, no overlay) and by the file's header
+// (a JPEG or PNG stored upright, rows not interlaced, a turn that keeps rows
+// as they are).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -33,7 +35,7 @@ cli::Plan PlanFor(const cli::Options& options) {
   return cli::PlanOutputs({{"/nonexistent-folder/photo.jpg", {}}}, options).at(0);
 }
 
-TEST(BandsCanServe, OnlyAPlainBatchToJpegWithTheGivenAxis) {
+TEST(BandsCanServe, EveryBatchToJpegWithoutReportOrPage) {
   struct Case {
     std::vector<std::string> args;
     bool bands;
@@ -44,9 +46,9 @@ TEST(BandsCanServe, OnlyAPlainBatchToJpegWithTheGivenAxis) {
       {{"--ext", "jpg", "--rotate", "12", "--slide", "-3"}, true},  // the header says whether rows stay
       {{}, false},                                                  // PNG outputs
       {{"--ext", "webp"}, false},
-      {{"--ext", "jpg", "--auto"}, false},
-      {{"--ext", "jpg", "--crop"}, false},
-      {{"--ext", "jpg", "--overlay"}, false},
+      {{"--ext", "jpg", "--auto"}, true},  // the photo decoded whole, its outputs in bands
+      {{"--ext", "jpg", "--auto", "--faces", "all", "--crop", "--fill"}, true},
+      {{"--ext", "jpg", "--overlay"}, true},            // a PNG of the photo, apart
       {{"--ext", "jpg", "--report", "r.json"}, false},  // scores of the whole photo
       {{"--ext", "jpg", "--sheet", "r.html"}, false},   // small pictures of the whole photo
   };
@@ -90,6 +92,8 @@ TEST(BandedPhoto, OpensOnlyWhatIsStoredUprightInRowsKeptByTheTurn) {
        false},
       {"not a photo", Bytes{'n', 'o', 't', ' ', 'a', ' ', 'p', 'h', 'o', 't', 'o'}, {}, false},
       {"the options want the whole photo", jpeg, {"--report", "r.json"}, false},
+      {"the axis to be found", jpeg, {"--auto"}, false},
+      {"an overlay of the photo", jpeg, {"--overlay"}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

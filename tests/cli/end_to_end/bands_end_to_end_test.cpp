@@ -1,13 +1,17 @@
-// A plain batch to JPEG draws its JPEGs and PNGs a band of rows at a time,
-// straight from the decoder to the writers, in buffers each worker keeps
-// from one input to the next. Its outputs must be those of the whole photo
-// drawn at once (which a report asks for) and those of each input run on its
-// own, byte for byte: for photos drawn in bands (also of an odd height, which
-// the drawing squeezes or stretches by a row), for those that must be drawn
-// whole after all (a turn, an orientation tag, wherever the file stores it,
-// an interlaced PNG), and in any order of sizes.
+// A batch to JPEG draws its outputs a band of rows at a time, in buffers each
+// worker keeps from one input to the next: a plain batch's JPEGs and PNGs
+// straight from the decoder to the writers, every other photo (turned,
+// stored turned, interlaced, its axis found) decoded whole and drawn from it
+// in bands. Its outputs must be those of the whole pictures drawn at once
+// (which a report asks for) and those of each input run on its own, byte for
+// byte: for photos read in bands (also of an odd height, which the drawing
+// squeezes or stretches by a row), for those that must be decoded whole (a
+// turn, an orientation tag, wherever the file stores it, an interlaced PNG),
+// for turns of every kind, with the background filled and cut to the face,
+// and in any order of sizes.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -79,21 +83,25 @@ cli_test::CliRun RunInto(const fs::path& folder, std::vector<std::string> inputs
 struct OptionsCase {
   const char* name;
   std::vector<std::string> options;
+  std::vector<std::string> inputs = std::vector<std::string>(std::begin(kInputs), std::end(kInputs));
 };
+
+// Tests name a case by its name alone.
+void PrintTo(const OptionsCase& c, std::ostream* out) { *out << c.name; }
 
 class PlainBatchBands : public testing::TestWithParam<OptionsCase> {};
 
 TEST_P(PlainBatchBands, OutputsAreThoseOfTheWholeDrawingOfEachInputAlone) {
   cli_test::ScratchFolder folder;
   WriteInputs(folder.Path());
-  const std::vector<std::string> all(std::begin(kInputs), std::end(kInputs));
+  const std::vector<std::string>& all = GetParam().inputs;
   const std::vector<std::string>& options = GetParam().options;
 
   const cli_test::CliRun banded = RunInto(folder.Path(), all, options, "banded", false);
   ASSERT_EQ(banded.status, 0) << banded.err;
   const cli_test::CliRun whole = RunInto(folder.Path(), all, options, "whole", true);
   ASSERT_EQ(whole.status, 0) << whole.err;
-  for (const std::string input : kInputs) {
+  for (const std::string& input : all) {
     const std::string own = "alone-" + input;
     const cli_test::CliRun alone = RunInto(folder.Path(), {input}, options, own, true);
     ASSERT_EQ(alone.status, 0) << alone.err;
@@ -112,8 +120,19 @@ TEST_P(PlainBatchBands, OutputsAreThoseOfTheWholeDrawingOfEachInputAlone) {
 INSTANTIATE_TEST_SUITE_P(Options, PlainBatchBands,
                          testing::Values(OptionsCase{"AsTheyAre", {}},
                                          OptionsCase{"ShiftedAndFilled", {"--slide", "-37", "--fill", "-q", "75"}},
-                                         // Rows that move: every photo drawn whole.
-                                         OptionsCase{"Turned", {"--rotate", "0.5"}}),
+                                         // Rows that move: every photo decoded whole.
+                                         OptionsCase{"Turned", {"--rotate", "0.5"}},
+                                         OptionsCase{"TurnedATenth", {"--rotate", "0.1", "--slide", "3"}},
+                                         OptionsCase{"TurnedAThirdAndFilled", {"--rotate", "30", "--fill"}},
+                                         OptionsCase{"TurnedAQuarterAndShifted", {"--rotate", "90", "--slide", "5"}},
+                                         OptionsCase{"TurnedBackAndFilled", {"--rotate", "-135", "--fill"}},
+                                         OptionsCase{"UpsideDown", {"--rotate", "180", "--slide", "-2"}},
+                                         // Each face's axis, its outputs cut to its head and
+                                         // shoulders; without a face, the whole photo's axis.
+                                         OptionsCase{"FacesCutAndFilled",
+                                                     {"--auto", "--crop", "--fill"},
+                                                     {"portrait.jpg", "odd.jpg", "sideways.jpg", "astronaut.png",
+                                                      "interlaced.png", "portrait-again.jpg"}}),
                          [](const testing::TestParamInfo<OptionsCase>& c) { return c.param.name; });
 
 // A damaged JPEG or PNG fails in the middle of its bands as it fails drawn
