@@ -32,7 +32,8 @@ std::optional<std::int64_t> WholeNumber(const Json& value, std::int64_t low, std
   if (value.is_number_unsigned()) {
     const std::uint64_t number = value.get<std::uint64_t>();
     if (number > static_cast<std::uint64_t>(high)) return std::nullopt;
-    return static_cast<std::int64_t>(number);
+    const auto whole = static_cast<std::int64_t>(number);
+    return whole < low ? std::nullopt : std::optional(whole);
   }
   if (value.is_number_integer()) {
     const std::int64_t number = value.get<std::int64_t>();
