@@ -190,6 +190,12 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, unsigned cor
       "trelvik-cli");
   app.set_version_flag("--version", "trelvik-cli " TRELVIK_VERSION);
   app.get_formatter()->column_width(34);
+  app.footer(
+      "Review loop:\n"
+      "  1. Run:     trelvik-cli --auto --faces all -o out --report run.json --sheet review.html shots/\n"
+      "  2. Review:  open review.html, correct the wrong axes, \"Save corrections\" (fix.json)\n"
+      "  3. Apply:   trelvik-cli --corrections fix.json --auto --faces all -o out --report run.json --sheet "
+      "review.html shots/");
   Options options;
   std::string side = "both";
   std::string faces = "largest";

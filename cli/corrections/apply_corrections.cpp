@@ -104,6 +104,21 @@ void Patch(Json& record, int face, const Record& values) {
   }
 }
 
+// A side narrower than the batch's draws fewer outputs: those it does not
+// are left as the batch drew them, and no longer listed.
+void TellKept(const Json& record, const CorrectedFace& face, const std::string& shown, std::ostream& err) {
+  const int k = face.correction.face;
+  const Json& earlier = k == 1 ? record : record.at("other_faces").at(static_cast<std::size_t>(k - 2));
+  const Json listed = ExactNames(earlier, field::kOutputs);
+  if (!listed.is_array()) return;
+  for (const Json& output : listed) {
+    const std::vector<std::string>& now = face.values.outputs;
+    if (std::find(now.begin(), now.end(), output.get<std::string>()) != now.end()) continue;
+    err << "note: " << shown << ": entry " << face.correction.entry << ": " << TerminalName(output.get<std::string>())
+        << " is left as the batch drew it (side " << face.values.side << ")\n";
+  }
+}
+
 std::string Degrees(double angle) {
   char text[32];
   std::snprintf(text, sizeof text, "%.10g", angle);
@@ -153,6 +168,7 @@ int RunCorrections(const Options& options, std::ostream& err, const std::atomic<
         problems.push_back({c.entry, c.file, c.face, face.error});
         continue;
       }
+      TellKept(record, face, shown, err);
       Patch(record, c.face, face.values);
       ++corrected;
       err << "corrected: " << TerminalName(c.file) << " face " << c.face << ": angle " << Degrees(c.angle) << ", shift "

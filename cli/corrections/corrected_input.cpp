@@ -55,22 +55,23 @@ fs::path OverlayPath(const Batch& batch) {
   return OutputPath(batch.path, batch.folder, OutputKind::Overlay, batch.options.ext);
 }
 
-// The options given must name the face's outputs as the batch did, or the
-// drawing would miss them and write others beside them.
+// The options given must name the face's outputs as the batch did (on
+// either side: an earlier correction may have changed it), or the drawing
+// would miss them and write others beside them.
 void CheckSameOutputs(const Batch& batch, int face) {
   const Json listed = ExactNames(FaceRecordJson(batch.record, face), field::kOutputs);
   std::vector<std::string> recorded =
       listed.is_array() ? listed.get<std::vector<std::string>>() : std::vector<std::string>();
   if (batch.options.overlay && face == 1) std::erase(recorded, OverlayPath(batch).string());
-  std::vector<std::string> expected;
-  for (const PlannedOutput& output : FaceOutputs(batch, face, batch.options.side))
-    expected.push_back(output.path.string());
-  if (recorded != expected) {
-    throw InputError("the report names other outputs for it than these options do (" +
-                     (recorded.empty() ? std::string("none") : recorded.front()) +
-                     (recorded.size() > 1 ? ", ..." : "") +
-                     "): give the batch's -o, --ext, --side, --faces, --modified");
+  std::vector<std::string> possible;
+  for (const PlannedOutput& output : FaceOutputs(batch, face, SideChoice::Both))
+    possible.push_back(output.path.string());
+  for (const std::string& output : recorded) {
+    if (std::find(possible.begin(), possible.end(), output) != possible.end()) continue;
+    throw InputError("the report names another output for it than these options do (" + output +
+                     "): give the batch's -o, --ext, --faces, --modified, --overlay");
   }
+  if (recorded.empty()) throw InputError("the report names no output for it: give the batch's --report");
 }
 
 // The faces as the batch found them, for --crop and --overlay: the finder
