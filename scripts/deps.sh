@@ -35,6 +35,10 @@ TRELVIK_PKGS_BUILD=(
   libopencv-dnn-dev
   fonts-dejavu-core
   help2man
+  # The drawing core compiled to WebAssembly for the review page (image/web):
+  # em++ and the Node.js its tools run on.
+  emscripten
+  nodejs
 )
 
 # To run the program on a private X server and take a screenshot when there

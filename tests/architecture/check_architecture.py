@@ -38,6 +38,8 @@ INCLUDE_RULES = [
     ("image", ["ui/", "app/", "cli/", "assets/"], "the pixel library is under everything"),
     ("image/core", ["image/codecs/", "image/analysis/"], "the drawing core is under the codecs and the analysis"),
     ("image/codecs", ["image/analysis/"], "codecs and analysis stand side by side"),
+    ("image/web", ["image/codecs/", "image/analysis/", "image/memory/"],
+     "the browser's build of the drawing core takes the core alone"),
     ("image/analysis", ["image/codecs/"], "codecs and analysis stand side by side"),
     ("cli", ["ui/", "app/"], "trelvik-cli needs no window"),
     ("cli/batch", ["cli/command_line/command.h", "cli/report/json_report.h", "cli/report/report_fields.h",
