@@ -11,6 +11,7 @@
 #include "cli/batch/file_io.h"
 #include "cli/batch/input_error.h"
 #include "cli/batch/preview_script.h"
+#include "cli/report/trelvik_core_js.h"
 #include "image/analysis/axis_geometry.h"
 #include "image/codecs/jpeg_encode.h"
 #include "image/core/draw_marks.h"
@@ -44,6 +45,18 @@ void DrawAxisInRegion(image::Surface& picture, const image::Surface& photo, cons
 
 std::filesystem::path ThumbnailFolder(const std::filesystem::path& page) {
   return page.parent_path() / (page.stem().string() + "_thumbs");
+}
+
+std::string WriteWebCore(const std::filesystem::path& folder) {
+  const std::span<const std::uint8_t> core = assets::embedded::TrelvikCoreJs();
+  if (core.empty()) return {};
+  const std::filesystem::path path = folder / "trelvik_core.js";
+  try {
+    PendingFile(path, core).Commit(true);
+  } catch (const FileError& e) {
+    return "cannot write '" + path.string() + "': " + e.what();
+  }
+  return {};
 }
 
 std::string ThumbnailStem(const std::string& inputPath) {

@@ -34,6 +34,11 @@ inline constexpr int kPreviewQuality = 85;
 // "review.html" -> "review_thumbs" beside it.
 std::filesystem::path ThumbnailFolder(const std::filesystem::path& page);
 
+// The drawing core compiled to WebAssembly, which the page's editor loads
+// from the pictures' folder: written there as trelvik_core.js (nothing in a
+// build without it). An error message, or "" when written.
+std::string WriteWebCore(const std::filesystem::path& folder);
+
 // What names an input's pictures inside that folder: a hash of its path as
 // given, so that the jobs of a sharded run never pick the same name.
 std::string ThumbnailStem(const std::string& inputPath);

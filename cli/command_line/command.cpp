@@ -115,7 +115,7 @@ std::string PrepareThumbnailFolder(const Options& options) {
   std::error_code error;
   fs::create_directory(thumbs, error);
   if (error) return "cannot make the folder '" + thumbs.string() + "': " + error.message();
-  return {};
+  return WriteWebCore(thumbs);
 }
 
 // --shard K/N: the inputs sorted by path (each path once), and of those

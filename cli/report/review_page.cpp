@@ -200,6 +200,8 @@ std::string ReviewPagePolicy() {
   // 'self' names the page's own folder tree on file://; nothing else loads.
   return "default-src 'none'; script-src 'self' 'sha256-" + Base64(digest) +
          "' 'wasm-unsafe-eval'; style-src 'unsafe-inline'; img-src 'self' blob: data:; "
+         // The core's loader reads its inlined module with fetch() from a data: address.
+         "connect-src data:; "
          "base-uri 'none'; form-action 'none'";
 }
 

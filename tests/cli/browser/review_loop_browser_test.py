@@ -116,6 +116,9 @@ def compare_with_native(native, read, work, problems):
         else:
             where = f"{len(page_bytes)} bytes on the page, {len(native_bytes)} from the native core"
         problems.check(same, f"the {name} result drawn in the page differs from the native core's: {where}")
+        if same:
+            print(f"{name} result: {len(page_bytes)} bytes equal to the native core's "
+                  f"(angle {read['angle']}, preview shift {read['previewShift']})")
 
 
 def edit_and_save(page, browser, work, native, artefacts, problems):
