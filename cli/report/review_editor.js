@@ -136,21 +136,36 @@ function TrelvikEditor(onChange, words) {
     var s = shift * ed.preview.w / ed.preview.W;
     return s < 0 ? -Math.round(-s) : Math.round(s);
   }
-  function set(angle, shift) {
+  function set(angle, shift, now) {
     var p = ed.preview, half = p ? Math.floor(p.W / 2) : Infinity;
     angle = Math.round(angle * 10) / 10;
     while (angle > 180) angle -= 360;
     while (angle <= -180) angle += 360;
     ed.state.angle = angle === 0 ? 0 : angle;  // no -0
     ed.state.shift = Math.max(-half, Math.min(half, Math.round(shift))) || 0;
-    changed();
+    changed(now);
   }
-  function changed() {
+  // Drawn once per frame however many keys come in it, with the latest
+  // values; a drag draws at once (the browser hands pointer moves over once
+  // a frame, just before it paints).
+  var pending = false;
+  function changed(now) {
     ed.card.trelvikState = { angle: ed.state.angle, shift: ed.state.shift, side: ed.state.side, fill: ed.state.fill };
     onChange(ed.card, ed.card.trelvikState, ed.auto);
-    showValues();
-    redraw();
+    if (now) {
+      showValues();
+      redraw();
+      return;
+    }
+    if (pending) return;
+    pending = true;
+    requestAnimationFrame(function () {
+      pending = false;
+      showValues();
+      redraw();
+    });
   }
+  ed.drawn = function () { return new Promise(function (r) { requestAnimationFrame(function () { r(); }); }); };
   function showValues() {
     var s = ed.state;
     if (document.activeElement !== $('ed-angle')) $('ed-angle').value = s.angle;
@@ -239,11 +254,12 @@ function TrelvikEditor(onChange, words) {
       var angle = Math.round(Math.atan2(-vx, -vy) * 1800 / Math.PI) / 10;
       var a = angle * Math.PI / 180;
       var offset = Math.cos(a) * (drag.pivot.x - pv.w / 2) - Math.sin(a) * (drag.pivot.y - pv.h / 2);
-      set(angle, (0.5 - offset) * pv.W / pv.w);
+      set(angle, (0.5 - offset) * pv.W / pv.w, true);
     } else {
       var g = geometry();
-      set(ed.state.angle, drag.shift - (g.n.x * (p.x - drag.from.x) + g.n.y * (p.y - drag.from.y)) * pv.W / pv.w);
+      set(ed.state.angle, drag.shift - (g.n.x * (p.x - drag.from.x) + g.n.y * (p.y - drag.from.y)) * pv.W / pv.w, true);
     }
+    // From the event to both results drawn, at the frame that paints them.
     var start = e.timeStamp;
     requestAnimationFrame(function () {
       ed.timings.push(performance.now() - start);

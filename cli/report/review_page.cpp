@@ -173,7 +173,7 @@ std::string GainOf(const Json& face, const Json& input) {
 
 std::string Details(const Json& record) {
   return "<details><summary>details</summary><pre>" +
-         Escape(record.dump(1, ' ', false, Json::error_handler_t::replace)) + "</pre></details>";
+         Escape(record.dump(-1, ' ', false, Json::error_handler_t::replace)) + "</pre></details>";
 }
 
 }  // namespace

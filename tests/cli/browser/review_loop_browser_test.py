@@ -148,6 +148,7 @@ def edit_and_save(page, browser, work, native, artefacts, problems):
     middle = (box[0] + box[2] / 2, box[1] + box[3] * 0.75)
     page.drag(middle, (middle[0] - 40, middle[1]), steps=8)
     page.key("ArrowUp", shift=True)  # and 1 degree more by keys
+    page.evaluate("trelvikPage.editor.drawn()")
     read = page.evaluate(CANVAS_BYTES)
     problems.check(read["shift"] > card["shift"], f"dragging left did not raise the shift: {read['shift']}")
     problems.check(abs(read["angle"] - round(card["angle"] + 1, 1)) < 1e-9, f"Shift+Up gave angle {read['angle']}")
