@@ -18,6 +18,7 @@
 #include "cli/batch/thumbnails.h"
 #include "cli/command_line/progress.h"
 #include "cli/command_line/safe_text.h"
+#include "cli/corrections/apply_corrections.h"
 #include "cli/report/json_report.h"
 #include "cli/report/report_page_writer.h"
 #include "cli/report/resume.h"
@@ -179,6 +180,7 @@ int MakePageFromReports(const Options& options, std::ostream& err) {
 
 int RunCommand(const Options& options, std::ostream& err, bool terminal, const std::atomic<bool>& stop) {
   if (!options.fromReports.empty()) return MakePageFromReports(options, err);
+  if (options.corrections) return RunCorrections(options, err, stop);
   for (const auto check : {ReportProblem, SheetProblem, PrepareOutputFolder, PrepareThumbnailFolder}) {
     if (const std::string problem = check(options); !problem.empty()) {
       err << "trelvik-cli: " << TerminalText(problem) << "\n";

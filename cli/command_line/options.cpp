@@ -66,6 +66,11 @@ void DefineBatchOptions(CLI::App& app, Options& o) {
                  "Make the --sheet page from these JSON reports (of runs with --sheet) instead of "
                  "processing inputs")
       ->type_name("FILE.json");
+  app.add_option("--corrections", o.corrections,
+                 "Draw again only the faces FILE names, with its angles and shifts (as the review page's "
+                 "\"Save corrections\" writes it), and rewrite --report and --sheet; give the batch's "
+                 "inputs and options")
+      ->type_name("FILE.json");
 }
 
 void Define(CLI::App& app, Options& o, std::string& side, unsigned cores) {
@@ -131,11 +136,16 @@ std::string CheckCombination(Options& o) {
     return "--resume and --force cannot go together: --resume keeps the outputs that exist, --force writes them again";
   if (!o.fromReports.empty()) {
     if (o.resume) return "--resume goes on with a batch of inputs; for --from-reports, --force replaces the page";
+    if (o.corrections) return "--corrections corrects a batch of inputs, not --from-reports";
     if (!o.inputs.empty()) return "--from-reports takes no INPUT";
     if (!o.sheet) return "--from-reports needs --sheet FILE.html";
     return {};
   }
   if (o.inputs.empty()) return "INPUT is required";
+  if (o.corrections) {
+    if (o.resume) return "--corrections draws only the faces it names; it goes with no --resume";
+    if (!o.report) return "--corrections needs --report FILE.json: the batch's report, which it corrects";
+  }
   return {};
 }
 
@@ -180,6 +190,12 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, unsigned cor
       "trelvik-cli");
   app.set_version_flag("--version", "trelvik-cli " TRELVIK_VERSION);
   app.get_formatter()->column_width(34);
+  app.footer(
+      "Review loop:\n"
+      "  1. Run:     trelvik-cli --auto --faces all -o out --report run.json --sheet review.html shots/\n"
+      "  2. Review:  open review.html, correct the wrong axes, \"Save corrections\" (fix.json)\n"
+      "  3. Apply:   trelvik-cli --corrections fix.json --auto --faces all -o out --report run.json --sheet "
+      "review.html shots/");
   Options options;
   std::string side = "both";
   std::string faces = "largest";

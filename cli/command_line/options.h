@@ -46,6 +46,10 @@ struct Options {
   std::vector<std::string> fromReports;
   std::string shardText;  // as given
 
+  // A file of axes set by hand for some faces (cli/corrections/): those
+  // faces are drawn again, and the batch's report and page rewritten.
+  std::optional<std::string> corrections;
+
   std::uint64_t MaxPixels() const;
 };
 

@@ -16,7 +16,9 @@ std::string Reason(const nlohmann::json::exception& e) {
   return what.rfind("[json.exception.", 0) == 0 && code != std::string::npos ? what.substr(code + 2) : what;
 }
 
-Json Parse(std::string_view text) {
+}  // namespace
+
+Json ParseJson(std::string_view text) {
   const Json::parser_callback_t limitDepth = [](int depth, Json::parse_event_t, Json&) {
     if (depth > kMaxDepth) throw JsonError("nested more than " + std::to_string(kMaxDepth) + " deep");
     return true;
@@ -27,6 +29,8 @@ Json Parse(std::string_view text) {
     throw JsonError(Reason(e));
   }
 }
+
+namespace {
 
 void CheckRecord(const Json& record, std::size_t index) {
   const std::string which = "record " + std::to_string(index + 1);
@@ -53,7 +57,7 @@ std::string ReportEntry(const Json& record, bool first) {
 std::string ReportEnd(bool empty) { return empty ? "]\n}\n" : "\n  ]\n}\n"; }
 
 std::vector<Json> ReportRecords(std::string_view text) {
-  Json report = Parse(text);
+  Json report = ParseJson(text);
   const auto list = report.find("records");
   if (list == report.end() || !list->is_array()) throw JsonError("no \"records\" list");
   std::vector<Json> records;

@@ -29,6 +29,10 @@ std::string ReportHead();
 std::string ReportEntry(const Json& record, bool first);
 std::string ReportEnd(bool empty);
 
+// Any JSON text, nested at most 200 deep. Throws JsonError, saying where,
+// when it is not JSON.
+Json ParseJson(std::string_view text);
+
 // The records of one report, in order. Throws JsonError, saying where, when
 // the text is not JSON (RFC 8259, nested at most 200 deep) or not a report:
 // no "records" list, or a record without the fields every record has.

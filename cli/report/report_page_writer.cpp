@@ -38,8 +38,9 @@ ReportPageWriter::ReportPageWriter(const Options& options, std::size_t inputs) :
 }
 
 // The report and the page take the same object.
-void ReportPageWriter::Add(const Record& record) {
-  const Json value = RecordJson(record);
+void ReportPageWriter::Add(const Record& record) { Add(RecordJson(record)); }
+
+void ReportPageWriter::Add(const Json& value) {
   if (report_) report_->Add(ReportEntry(value, count_ == 0));
   if (sheet_) sheet_->Add(ReviewPageRow(value, count_, pageFolder_));
   ++count_;
@@ -47,9 +48,10 @@ void ReportPageWriter::Add(const Record& record) {
 
 bool ReportPageWriter::Finish(std::ostream& err) {
   bool fine = true;
-  // --resume replaces the report and page of the run it goes on with
-  // (checked before any work to be files of this program).
-  const bool replace = options_.force || options_.resume;
+  // --resume replaces the report and page of the run it goes on with, and
+  // --corrections those of the batch it corrects (checked before any work
+  // to be files of this program).
+  const bool replace = options_.force || options_.resume || options_.corrections;
   if (report_) {
     report_->Add(ReportEnd(count_ == 0));
     fine &= Told(*options_.report, report_->Finish(replace), err);

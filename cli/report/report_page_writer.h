@@ -8,6 +8,7 @@
 
 #include "cli/command_line/options.h"
 #include "cli/report/record.h"
+#include "cli/report/report_fields.h"
 #include "cli/report/streamed_file.h"
 
 namespace cli {
@@ -18,6 +19,8 @@ class ReportPageWriter {
   ReportPageWriter(const Options& options, std::size_t inputs);
 
   void Add(const Record& record);
+  // A record as a report holds it (--corrections rewrites those it read).
+  void Add(const Json& record);
   // Ends and names the files; writes an error line for each that could not
   // be written, and returns false then.
   bool Finish(std::ostream& err);

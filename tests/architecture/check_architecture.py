@@ -47,6 +47,8 @@ INCLUDE_RULES = [
      "an input's steps make its record; the command writes the report and page from the records"),
     ("cli/report", ["cli/command_line/command.h", "cli/batch/batch.h", "cli/batch/job.h"],
      "the report and page are written from records, never by running inputs"),
+    ("cli/batch", ["cli/corrections/"], "corrections draw with the batch's steps; a batch knows nothing of them"),
+    ("cli/report", ["cli/corrections/"], "corrections rewrite the report; the report knows nothing of them"),
     ("assets", ["ui/", "app/", "cli/", "image/"], "the embedded files depend on nothing"),
     ("tests/support", ["ui/", "app/", "cli/", "tests/ui/"], "the pixel library's tests link no window code"),
     ("tests/image", ["ui/", "app/", "cli/", "tests/ui/"], "the pixel library's tests link no window code"),

@@ -92,6 +92,18 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageErrorCase{"UnknownOption", {"a.jpg", "--mirror"}, "--mirror"},
                     UsageErrorCase{"MissingValue", {"a.jpg", "--rotate"}, "--rotate"},
                     UsageErrorCase{"ResumeAndForce", {"a.jpg", "--resume", "--force"}, "cannot go together"},
+                    UsageErrorCase{"CorrectionsWithoutReport",
+                                   {"a.jpg", "--corrections", "c.json"},
+                                   "--corrections needs --report FILE.json"},
+                    UsageErrorCase{"CorrectionsWithResume",
+                                   {"a.jpg", "--corrections", "c.json", "--report", "r.json", "--resume"},
+                                   "goes with no --resume"},
+                    UsageErrorCase{"CorrectionsOfReports",
+                                   {"--sheet", "p.html", "--from-reports", "r.json", "--corrections", "c.json"},
+                                   "not --from-reports"},
+                    UsageErrorCase{"CorrectionsWithoutInputs",
+                                   {"--corrections", "c.json", "--report", "r.json"},
+                                   "INPUT is required"},
                     UsageErrorCase{"ResumeWithoutInputs",
                                    {"--sheet", "p.html", "--from-reports", "r.json", "--resume"},
                                    "--resume goes on with a batch of inputs"}),
@@ -101,10 +113,27 @@ TEST(Options, HelpShowsEveryOptionWithItsDefault) {
   const cli::ParseOutcome outcome = cli::ParseCommandLine({"--help"}, 2);
   EXPECT_FALSE(outcome.options.has_value());
   EXPECT_EQ(outcome.exitCode, 0);
-  for (const char* shown : {"--rotate DEG", "=0", "--slide PX=0", "--side SIDE=both", "--fill", "(default: off)",
-                            "--modified", "--auto", "--ext EXT=png", "--quality N=90", "--jobs N",
-                            "(default: all cores, here 2)", "--report FILE.json", "--max-megapixels MP=100", "--force",
-                            "--resume", "--output-dir DIR", "(default: beside each input)", "--version"}) {
+  for (const char* shown : {"--rotate DEG",
+                            "=0",
+                            "--slide PX=0",
+                            "--side SIDE=both",
+                            "--fill",
+                            "(default: off)",
+                            "--modified",
+                            "--auto",
+                            "--ext EXT=png",
+                            "--quality N=90",
+                            "--jobs N",
+                            "(default: all cores, here 2)",
+                            "--report FILE.json",
+                            "--max-megapixels MP=100",
+                            "--force",
+                            "--resume",
+                            "--output-dir DIR",
+                            "(default: beside each input)",
+                            "--version",
+                            "--corrections FILE.json",
+                            "--corrections fix.json"}) {
     EXPECT_NE(outcome.out.find(shown), std::string::npos) << shown << "\n" << outcome.out;
   }
 }
