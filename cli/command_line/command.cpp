@@ -116,7 +116,7 @@ std::string PrepareThumbnailFolder(const Options& options) {
   std::error_code error;
   fs::create_directory(thumbs, error);
   if (error) return "cannot make the folder '" + thumbs.string() + "': " + error.message();
-  return WriteWebCore(thumbs);
+  return {};
 }
 
 // --shard K/N: the inputs sorted by path (each path once), and of those
@@ -201,6 +201,13 @@ int RunCommand(const Options& options, std::ostream& err, bool terminal, const s
   } catch (const FileError& e) {
     err << "trelvik-cli: cannot write the report or review page: " << TerminalText(e.what()) << "\n";
     return kExitUsage;
+  }
+  // The page's editor draws with it; written once every check has passed.
+  if (options.sheet) {
+    if (const std::string problem = WriteWebCore(ThumbnailFolder(*options.sheet)); !problem.empty()) {
+      err << "trelvik-cli: " << TerminalText(problem) << "\n";
+      return kExitUsage;
+    }
   }
   Progress progress(err, terminal, inputs.size());
   RunBatch(inputs, plans, options, progress, stop, [&](Record&& record) { files->Add(record); });

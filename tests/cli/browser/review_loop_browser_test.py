@@ -204,8 +204,9 @@ def apply_corrections(cli, work, saved, read, problems):
     marked = [r["file"] for r in records if r.get("axis_from") == "corrected"]
     problems.check(marked == [entry["file"]], f"the report marks {marked} as corrected")
     page_text = (work / "review.html").read_text()
-    problems.check(page_text.count("corrected\"") >= 1 and "class=\"card corrected" in page_text,
-                   "the page does not mark the corrected card")
+    problems.check("class=\"card corrected" in page_text, "the page does not mark the corrected card")
+    print(f"--corrections re-drew {sorted(changed)}, equal to a direct --rotate/--slide run; "
+          f"{len(after) - len(changed)} other outputs unchanged")
 
 
 def main():
