@@ -52,8 +52,8 @@ def redraw(page, work, moves):
     page.key("Enter")
     page.evaluate("trelvikPage.editor.ready")
     size = page.evaluate("[trelvikPage.editor.preview.w, trelvikPage.editor.preview.h]")
-    box = page.evaluate("(() => { const r = document.getElementById('ed-axis').getBoundingClientRect(); "
-                        "return [r.left, r.top, r.width, r.height]; })()")
+    box = page.evaluate("(() => { const f = trelvikPage.editor.fitted(), p = trelvikPage.editor.preview; "
+                        "return [f.left, f.top, p.w * f.scale, p.h * f.scale]; })()")
     x, y = box[0] + box[2] / 2, box[1] + box[3] * 0.75
     page.evaluate("trelvikPage.editor.timings.length = 0")
     page.mouse("mouseMoved", x, y, buttons=0)

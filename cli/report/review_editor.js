@@ -189,7 +189,7 @@ function TrelvikEditor(onChange, words) {
   }
   function drawAxis() {
     var p = ed.preview, g = axisCanvas.getContext('2d'), a = geometry();
-    var scale = p.w / Math.max(1, axisCanvas.clientWidth), far = p.w + p.h;
+    var scale = 1 / Math.max(1e-6, fitted().scale), far = p.w + p.h;
     g.clearRect(0, 0, p.w, p.h);
     g.lineWidth = 2 * scale;
     g.strokeStyle = '#ff285a';
@@ -233,13 +233,21 @@ function TrelvikEditor(onChange, words) {
   // Dragging: the line follows the pointer; the handle turns it about its
   // point nearest the centre, which stays on it.
   var drag = null;
-  function at(e) {
+  // Where the preview stands in its canvas's box (fitted, centred), in CSS pixels.
+  function fitted() {
     var box = axisCanvas.getBoundingClientRect(), p = ed.preview;
-    return { x: (e.clientX - box.left) * p.w / box.width, y: (e.clientY - box.top) * p.h / box.height };
+    var scale = Math.min(box.width / p.w, box.height / p.h);
+    return { left: box.left + (box.width - p.w * scale) / 2, top: box.top + (box.height - p.h * scale) / 2,
+             scale: scale };
+  }
+  ed.fitted = fitted;
+  function at(e) {
+    var f = fitted();
+    return { x: (e.clientX - f.left) / f.scale, y: (e.clientY - f.top) / f.scale };
   }
   axisCanvas.addEventListener('pointerdown', function (e) {
     if (!ed.preview) return;
-    var p = at(e), a = geometry(), scale = ed.preview.w / axisCanvas.clientWidth;
+    var p = at(e), a = geometry(), scale = 1 / fitted().scale;
     var near = Math.hypot(p.x - a.handle.x, p.y - a.handle.y) <= 14 * scale;
     drag = { turn: near, from: p, shift: ed.state.shift, pivot: a.at };
     axisCanvas.setPointerCapture(e.pointerId);

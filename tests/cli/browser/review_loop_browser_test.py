@@ -143,8 +143,8 @@ def edit_and_save(page, browser, work, native, artefacts, problems):
     problems.check(page.evaluate("trelvikPage.editor.isOpen") and status == "",
                    f"the editor did not open ready: {status!r}")
     # The line dragged 40 screen pixels to the left, from the middle of the photo.
-    box = page.evaluate("(() => { const r = document.getElementById('ed-axis').getBoundingClientRect(); "
-                        "return [r.left, r.top, r.width, r.height]; })()")
+    box = page.evaluate("(() => { const f = trelvikPage.editor.fitted(), p = trelvikPage.editor.preview; "
+                        "return [f.left, f.top, p.w * f.scale, p.h * f.scale]; })()")
     middle = (box[0] + box[2] / 2, box[1] + box[3] * 0.75)
     page.drag(middle, (middle[0] - 40, middle[1]), steps=8)
     page.key("ArrowUp", shift=True)  # and 1 degree more by keys
