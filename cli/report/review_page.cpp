@@ -284,6 +284,9 @@ std::string ReviewPageRow(const Json& record, std::size_t index, const fs::path&
     const std::string skipped = StringOf(record, field::kSkipped);
     if (!skipped.empty()) card += "<p class=skip>Skipped (" + Escape(skipped) + "): done by an earlier run.</p>";
     card += "<p class=values>" + Escape(ValuesInWords(face, record)) + "</p>";
+    // How the file was read, when the user should know (stray bytes skipped).
+    if (const std::string note = StringOf(record, "read_note"); !note.empty())
+      card += "<p class=note>Read with a note: " + Escape(note) + "</p>";
     for (const std::string& w : warnings) card += "<p class=warning>" + Escape(w) + "</p>";
     cards += card + Details(face) + "</div></article>\n";
   }
