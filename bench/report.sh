@@ -5,7 +5,8 @@
 # batch, trelvik-cli against the same job done with OpenCV (camera portraits of
 # 1 to 3 megapixels, a generated large set, a 50-megapixel photo: time and
 # peak memory), the peak memory of 2,000 inputs against 200, and the decoding of
-# each format read against the format's own command-line decoder. Builds nothing:
+# each format read against the format's own command-line decoder, and the
+# review page's update in WebAssembly against the native one. Builds nothing:
 # pass the build folder (default: build) configured with -DTRELVIK_BENCH=ON
 # and built.
 set -euo pipefail
@@ -59,3 +60,7 @@ bench/decode_sequence_memory.sh "$build" || echo "(a target missed: see the figu
 echo
 echo "=== bench/formats_decode.sh $build"
 bench/formats_decode.sh "$build"
+
+echo
+echo "=== bench/web_update.sh $build"
+bench/web_update.sh "$build"

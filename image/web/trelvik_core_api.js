@@ -1,7 +1,11 @@
 // trelvik_core.js: the drawing core that trelvik-cli runs, compiled to
 // WebAssembly for the review page's editor (image/web, target
 // trelvik_core_web). One script with the module inlined, so that it loads
-// from file://; it runs in a browser and in Node.js.
+// from file:// and fetches nothing; it runs in a browser and in Node.js.
+// A page's Content-Security-Policy must allow 'wasm-unsafe-eval' in
+// script-src, since the module is compiled from bytes the script holds;
+// the module uses WebAssembly's 128-bit vectors (Chromium 91, Firefox 89,
+// Safari 16.4, Node.js 16.4 and later).
 //
 //   const core = await TrelvikCore();              // the module, ready
 //   const c = new core.Composer(width, height);    // one photo's pictures

@@ -7,9 +7,11 @@
 # In each: trelvik-cli --version, one photo through trelvik-cli, --auto on a
 # portrait (its face found with the models compiled in), the desktop
 # entry (desktop-file-validate), the icon, the manual page (groff warnings),
-# and the window program on a private Xvfb up to its first screenshot.
+# the drawing core compiled to WebAssembly drawing in Node.js (when built:
+# WITH_WEB is ON), and the window program on a private Xvfb up to its first
+# screenshot.
 #
-#   install_test.sh SOURCE_DIR BUILD_DIR VERSION
+#   install_test.sh SOURCE_DIR BUILD_DIR VERSION [WITH_WEB]
 #
 # Needs cmake/cpack, dpkg-dev (dpkg-shlibdeps), desktop-file-utils, groff-base,
 # and what scripts/screenshot.sh needs (xvfb, x11-utils, xdotool, imagemagick).
@@ -17,6 +19,7 @@ set -euo pipefail
 source_dir=$1
 build_dir=$2
 version=$3
+with_web=${4:-OFF}
 
 # shellcheck source=../../scripts/xvfb.sh
 source "$source_dir/scripts/xvfb.sh"
@@ -82,6 +85,17 @@ check_installed() {
     grep -q '^\.SH "EXIT STATUS"' "$page" || fail "$what: the manual page lacks the exit status"
   else
     fail "$what: no manual page at $page"
+  fi
+
+  if [[ "$with_web" == ON ]]; then
+    local core="$share/trelvik/trelvik_core.js"
+    NODE_PATH=/usr/share/nodejs node -e '
+      require(require("node:path").resolve(process.argv[1]))().then((core) => {
+        const c = new core.Composer(3, 2);
+        c.photo().fill(90);
+        c.render(30, 1, true);
+        process.exitCode = c.left().length === 24 && c.left()[3] === 255 ? 0 : 1;
+      });' "$core" || fail "$what: the installed WebAssembly core ($core) does not draw"
   fi
 
   local shot="$work/screenshot.png"
