@@ -55,7 +55,10 @@ CorrectionsPlan PlanCorrections(const std::vector<Correction>& corrections, cons
     }
     byFace[{found->second, c.face}].push_back(c);
   }
-  for (auto& [key, same] : byFace) {
+  for (const auto& grouped : byFace) {
+    // Named apart: a structured binding cannot be captured by Clang 14.
+    const std::size_t record = grouped.first.first;
+    const std::vector<Correction>& same = grouped.second;
     const bool agree =
         std::all_of(same.begin(), same.end(), [&](const Correction& c) { return SameValues(c, same[0]); });
     if (!agree) {
@@ -66,7 +69,7 @@ CorrectionsPlan PlanCorrections(const std::vector<Correction>& corrections, cons
       }
       continue;
     }
-    if (plan.inputs.empty() || plan.inputs.back().record != key.first) plan.inputs.push_back({key.first, {}});
+    if (plan.inputs.empty() || plan.inputs.back().record != record) plan.inputs.push_back({record, {}});
     plan.inputs.back().corrections.push_back(same[0]);
   }
   std::sort(plan.problems.begin(), plan.problems.end(),
