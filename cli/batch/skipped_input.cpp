@@ -16,18 +16,19 @@ constexpr const char* kOutputsExist = "outputs exist";
 // written; the small pictures and scores made again.
 void DescribeAgain(const ChosenPhoto& photo, const InputJob& job, Record& record) {
   const Thumbnails thumbnails(job.options, record.file);
-  thumbnails.Photo(photo.decoded.surface, photo.choices.front().axis, record);
+  thumbnails.Preview(photo.decoded.surface, record);
   for (std::size_t face = 0; face < photo.choices.size(); ++face) {
     const AxisChoice& choice = photo.choices[face];
     DescribeChoice(choice, record, face == 0 ? record : record.otherFaces.emplace_back());
+    thumbnails.Region(photo.decoded.surface, choice, face, record.OfFace(face));
     AxisDrawing drawing(photo.decoded.surface, choice, job.options);
     if (WantsScores(job.options)) record.OfFace(face).scoreAfter = RecordedScore(drawing.Modified());
     for (const PlannedOutput& output : job.plan.outputs) {
       if (job.stop) throw InputError("interrupted");
       if (output.kind == OutputKind::Overlay) continue;
       record.OfFace(face).outputs.push_back(OutputPathOf(output, choice, face, job.options).string());
-      if (face == 0 && thumbnails.Wanted(output.kind))
-        thumbnails.Result(drawing.Picture(output.kind), output.kind, record);
+      if (thumbnails.Wanted(output.kind))
+        thumbnails.Result(drawing.Picture(output.kind), output.kind, face, record.OfFace(face));
     }
   }
   for (const PlannedOutput& output : job.plan.outputs) {
@@ -43,6 +44,7 @@ bool TakeEarlier(const InputJob& job, Record& record) {
   earlier.thumbInput = std::move(record.thumbInput);
   earlier.thumbLeft = std::move(record.thumbLeft);
   earlier.thumbRight = std::move(record.thumbRight);
+  earlier.thumbPreview = std::move(record.thumbPreview);
   record = std::move(earlier);
   return true;
 }

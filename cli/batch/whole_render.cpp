@@ -27,7 +27,7 @@ void RenderAxis(const image::DecodedImage& decoded, const AxisChoice& choice, st
     if (job.stop) throw InputError("interrupted");
     if (output.kind == OutputKind::Overlay) continue;
     const image::Surface& picture = drawing.Picture(output.kind);
-    if (face == 0) thumbnails.Result(picture, output.kind, record);
+    thumbnails.Result(picture, output.kind, face, record.OfFace(face));
     out.push_back(Encoded(OutputPathOf(output, choice, face, job.options), picture, decoded.iccProfile, job, face));
   }
 }
@@ -46,10 +46,11 @@ void RenderOverlay(const image::Surface& photo, const std::vector<AxisChoice>& c
 
 std::vector<EncodedOutput> RenderWhole(const ChosenPhoto& photo, const InputJob& job, Record& record) {
   const Thumbnails thumbnails(job.options, record.file);
-  thumbnails.Photo(photo.decoded.surface, photo.choices.front().axis, record);
+  thumbnails.Preview(photo.decoded.surface, record);
   std::vector<EncodedOutput> out;
   for (std::size_t face = 0; face < photo.choices.size(); ++face) {
     DescribeChoice(photo.choices[face], record, face == 0 ? record : record.otherFaces.emplace_back());
+    thumbnails.Region(photo.decoded.surface, photo.choices[face], face, record.OfFace(face));
     RenderAxis(photo.decoded, photo.choices[face], face, job, thumbnails, record, out);
   }
   RenderOverlay(photo.decoded.surface, photo.choices, job, out);

@@ -202,6 +202,13 @@ int RunCommand(const Options& options, std::ostream& err, bool terminal, const s
     err << "trelvik-cli: cannot write the report or review page: " << TerminalText(e.what()) << "\n";
     return kExitUsage;
   }
+  // The page's editor draws with it; written once every check has passed.
+  if (options.sheet) {
+    if (const std::string problem = WriteWebCore(ThumbnailFolder(*options.sheet)); !problem.empty()) {
+      err << "trelvik-cli: " << TerminalText(problem) << "\n";
+      return kExitUsage;
+    }
+  }
   Progress progress(err, terminal, inputs.size());
   RunBatch(inputs, plans, options, progress, stop, [&](Record&& record) { files->Add(record); });
   int status = progress.Failed() > 0 ? kExitSomeFailed : kExitAllDone;

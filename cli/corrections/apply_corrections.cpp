@@ -97,10 +97,12 @@ void Patch(Json& record, int face, const Record& values) {
     }
   }
   if (face == 1) record.erase(std::string(field::kSkipped));
-  if (face == 1 && fresh.contains(field::kThumbnails)) {
-    const std::string key(field::kThumbnails);
-    target[key] = fresh.at(key);
-    if (fresh.contains(key + "_bytes")) target[key + "_bytes"] = fresh.at(key + "_bytes");
+  // Every face's pictures are drawn again; the input's preview (its photo)
+  // stays as the batch wrote it.
+  for (const std::string& key : {std::string(field::kThumbnails), std::string(field::kThumbnails) + "_bytes"}) {
+    if (!fresh.contains(key)) continue;
+    if (!target.contains(key) || !target[key].is_object()) target[key] = Json::object();
+    for (const auto& [kind, picture] : fresh.at(key).items()) target[key][kind] = picture;
   }
 }
 

@@ -127,10 +127,10 @@ void DrawFace(const image::DecodedImage& photo, const Batch& batch, const std::o
   done.values.axisFrom = kCorrected;
   done.values.scoreAfter = RecordedScore(drawing.Modified());
   const Thumbnails thumbnails(options, batch.path);
-  if (c.face == 1) thumbnails.Photo(photo.surface, choice.axis, done.values);
+  thumbnails.Region(photo.surface, choice, static_cast<std::size_t>(c.face - 1), done.values);
   for (const PlannedOutput& output : FaceOutputs(batch, c.face, options.side)) {
     const image::Surface& picture = drawing.Picture(output.kind);
-    if (c.face == 1) thumbnails.Result(picture, output.kind, done.values);
+    thumbnails.Result(picture, output.kind, static_cast<std::size_t>(c.face - 1), done.values);
     image::EncodeImage(options.ext, picture, options.quality, photo.iccProfile, workspace.jpeg[0], workspace.encoded);
     drawn.outputs.push_back(WriteAside(output.path, workspace.encoded, index));
   }

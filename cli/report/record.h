@@ -60,6 +60,8 @@ struct Record {
   std::string thumbInput;
   std::string thumbLeft;
   std::string thumbRight;
+  // The editor's preview of the whole photo (the input's own record only).
+  std::string thumbPreview;
 
   bool Failed() const { return !error.empty(); }
   // The record of the input's own face (0) or of the (k + 1)-th face (k).

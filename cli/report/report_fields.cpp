@@ -185,6 +185,7 @@ Json Thumbnails(const Record& r) {
   thumbs["input"] = TextOrNull(r.thumbInput);
   thumbs["left"] = TextOrNull(r.thumbLeft);
   thumbs["right"] = TextOrNull(r.thumbRight);
+  if (!r.thumbPreview.empty()) thumbs["preview"] = r.thumbPreview;
   return thumbs;
 }
 

@@ -1,18 +1,22 @@
 #include "cli/report/review_page.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <span>
 #include <string_view>
 #include <system_error>
 
+#include "cli/batch/preview_script.h"
 #include "cli/command_line/safe_text.h"
+#include "cli/report/sha256.h"
 
 // The page's style sheet and script, compiled in from cli/report/ by
 // trelvik_embed_files (cli/CMakeLists.txt).
 namespace assets::embedded {
 std::span<const std::uint8_t> ReviewPageCss();
 std::span<const std::uint8_t> ReviewPageJs();
+std::span<const std::uint8_t> ReviewEditorJs();
 }  // namespace assets::embedded
 
 namespace cli {
@@ -20,8 +24,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A head turned further than this aside makes the mirrored halves differ
+// however straight the axis: the card says so.
+constexpr double kTurnedAside = 20;
+
 std::string_view Text(std::span<const std::uint8_t> bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// The inline script as the page holds it, which its hash must match byte for byte.
+// The editor's first: the page's script makes one.
+std::string InlineScript() {
+  return "\n" + std::string(Text(assets::embedded::ReviewEditorJs())) +
+         std::string(Text(assets::embedded::ReviewPageJs()));
 }
 
 std::string Escape(std::string_view text) {
@@ -69,42 +84,27 @@ std::string StringOf(const Json& object, std::string_view name) {
   return member != nullptr && member->is_string() ? member->get<std::string>() : std::string();
 }
 
-const char* NumbersOf(std::string_view name, const char* otherwise = nullptr) {
-  const char* numbers = NumbersNamed(name);
-  return numbers != nullptr ? numbers : otherwise;
+std::optional<double> DoubleOf(const Json& object, std::string_view name) {
+  const Json* member = Member(object, name);
+  if (member == nullptr || !member->is_number()) return std::nullopt;
+  return member->get<double>();
 }
 
 // A number field as the report writes it, or "" when it is not a number.
 std::string NumberOf(const Json& record, std::string_view name) {
   const Json* member = Member(record, name);
-  return member != nullptr && member->is_number() ? NumberText(*member, NumbersOf(name)) : std::string();
+  return member != nullptr && member->is_number() ? NumberText(*member, NumbersNamed(name)) : std::string();
 }
 
-// Short and plain, for the notes: strings without quotes, members by name,
-// numbers as their field writes them (a member of a field writes them as the
-// field does).
-std::string Compact(const Json& value, const char* numbers) {
-  if (value.is_string()) return value.get<std::string>();
-  if (value.is_number()) return NumberText(value, numbers);
-  if (value.is_array()) {
-    std::string out = "[";
-    for (std::size_t i = 0; i < value.size(); ++i) out += (i ? ", " : "") + Compact(value[i], numbers);
-    return out + "]";
-  }
-  if (!value.is_object()) return value.dump();  // null, true, false
-  std::string out = "{";
-  for (const auto& [name, member] : value.items()) {
-    out += (out.size() > 1 ? ", " : "") + name + ": " + Compact(member, NumbersOf(name, numbers));
-  }
-  return out + "}";
+bool Failed(const Json& record) {
+  const Json* error = Member(record, field::kError);
+  return error != nullptr && !error->is_null();
 }
 
 // The output whose name says it is that half ("photo.left.png").
 std::string OutputOf(const Json& outputs, std::string_view kind) {
   if (!outputs.is_array()) return {};
-  std::string marker(1, '.');
-  marker += kind;
-  marker += '.';
+  const std::string marker = "." + std::string(kind) + ".";
   for (const Json& output : outputs) {
     if (output.is_string() &&
         fs::path(output.get<std::string>()).filename().string().find(marker) != std::string::npos) {
@@ -114,86 +114,96 @@ std::string OutputOf(const Json& outputs, std::string_view kind) {
   return {};
 }
 
-// A small picture in a cell, linked to the full file when there is one.
-std::string Picture(const std::string& thumb, const std::string& full, const std::string& alt,
+// A picture on a card, linked to the full file when there is one.
+std::string Picture(const std::string& thumb, const std::string& full, const std::string& alt, const char* kind,
                     const fs::path& pageFolder) {
-  if (thumb.empty()) return "<div class=pic><span class=none>&mdash;</span></div>";
-  std::string img =
-      "<img loading=lazy decoding=async src=\"" + Href(thumb, pageFolder) + "\" alt=\"" + Escape(alt) + "\">";
-  if (!full.empty()) img = "<a href=\"" + Href(full, pageFolder) + "\">" + img + "</a>";
-  return "<div class=pic>" + img + "</div>";
+  std::string figure = "<figure class=" + std::string(kind) + ">";
+  if (thumb.empty()) return figure + "<span class=none>&mdash;</span><figcaption>" + alt + "</figcaption></figure>";
+  std::string img = "<img loading=lazy decoding=async src=\"" + Href(thumb, pageFolder) + "\" alt=\"" + alt + "\">";
+  if (!full.empty()) img = "<a href=\"" + Href(full, pageFolder) + "\" tabindex=-1>" + img + "</a>";
+  return figure + img + "<figcaption>" + alt + "</figcaption></figure>";
 }
 
-bool Failed(const Json& record) {
-  const Json* error = Member(record, field::kError);
-  return error != nullptr && !error->is_null();
-}
+// "3.5" -> "3.5°": a turn as the report writes it, without its sign.
+std::string Degrees(const std::string& text) { return (text.starts_with('-') ? text.substr(1) : text) + "\xC2\xB0"; }
 
-// The row's box with what the script sorts and filters by.
-std::string RowStart(const Json& record, std::size_t index) {
-  std::string classes = "row";
-  if (Failed(record)) classes += " failed";
-  if (!StringOf(record, field::kSkipped).empty()) classes += " skipped";
-  if (!StringOf(record, field::kWarning).empty()) classes += " warned";
-  std::string row = "<div data-i=" + std::to_string(index) + " class=\"" + classes + "\"";
-  const std::string after = NumberOf(record, field::kScoreAfter);
-  if (!after.empty()) row += " data-score=\"" + Escape(after) + "\"";
-  const Json* before = Member(record, field::kScoreBefore);
-  if (before != nullptr && before->is_number() && !after.empty()) {
-    const Json gain = before->get<double>() - Member(record, field::kScoreAfter)->get<double>();
-    row += " data-gain=\"" + NumberText(gain, NumbersOf(field::kScoreAfter)) + "\"";
+// The axis and scores in words: "Turned 3.5° clockwise, moved 12 px to the right; both halves mirrored."
+std::string ValuesInWords(const Json& face, const Json& input) {
+  const std::string angle = NumberOf(face, field::kAngle), shift = NumberOf(face, field::kShift);
+  if (angle.empty()) return {};
+  const double a = face.at(std::string(field::kAngle)).get<double>();
+  std::string words = a == 0 ? "Not turned" : "Turned " + Degrees(angle) + (a > 0 ? " clockwise" : " anticlockwise");
+  const long s = shift.empty() ? 0 : std::lround(face.at(std::string(field::kShift)).get<double>());
+  words +=
+      s == 0 ? ", not moved" : ", moved " + std::to_string(std::labs(s)) + " px to the " + (s > 0 ? "right" : "left");
+  std::string side = StringOf(face, "side");
+  if (side.empty()) side = StringOf(input, "side");
+  if (side == "left" || side == "right")
+    words += "; keeps the " + side + " half";
+  else if (!side.empty())
+    words += "; both halves";
+  words += ".";
+  std::string before = NumberOf(face, field::kScoreBefore);
+  if (before.empty()) before = NumberOf(input, field::kScoreBefore);
+  const std::string after = NumberOf(face, field::kScoreAfter);
+  if (!after.empty()) {
+    words +=
+        " Difference between the halves: " + (before.empty() ? std::string() : before + " before, ") + after + " after";
+    const std::optional<double> b = before.empty() ? std::nullopt : DoubleOf(input, field::kScoreBefore);
+    const std::optional<double> fb = DoubleOf(face, field::kScoreBefore);
+    const std::optional<double> from = fb ? fb : b;
+    if (from) {
+      const double gain = *from - *DoubleOf(face, field::kScoreAfter);
+      words += " (" + NumberText(Json(std::abs(gain)), NumbersNamed(field::kScoreAfter)) +
+               (gain >= 0 ? " better)" : " worse)");
+    }
+    words += ".";
   }
-  return row + "><div class=n>" + std::to_string(index + 1) + "</div>";
+  return words;
 }
 
-// The input, linked, and its three pictures, linked to the full files. Links
-// take the names exactly, also those that are not UTF-8.
-std::string FileAndPictures(const Json& record, const fs::path& pageFolder) {
-  const std::string file = StringOf(record, field::kFile);
-  const Json exactFile = ExactNames(record, field::kFile);
-  const std::string link = exactFile.is_string() ? exactFile.get<std::string>() : file;
-  const Json thumbs = ExactNames(record, field::kThumbnails);
-  const auto thumb = [&](std::string_view kind) { return StringOf(thumbs, kind); };
-  const Json outputs = ExactNames(record, field::kOutputs);
-  return "<div class=file><a href=\"" + Href(link, pageFolder) + "\">" + Escape(fs::path(file).filename().string()) +
-         "</a><div class=dir>" + Escape(fs::path(file).parent_path().string()) + "</div></div>" +
-         Picture(thumb("input"), link, "photo with its axis", pageFolder) +
-         Picture(thumb("left"), OutputOf(outputs, "left"), "left result", pageFolder) +
-         Picture(thumb("right"), OutputOf(outputs, "right"), "right result", pageFolder);
+// The gain the page orders by: score before less score after.
+std::string GainOf(const Json& face, const Json& input) {
+  std::optional<double> before = DoubleOf(face, field::kScoreBefore);
+  if (!before) before = DoubleOf(input, field::kScoreBefore);
+  const std::optional<double> after = DoubleOf(face, field::kScoreAfter);
+  if (!before || !after) return {};
+  return NumberText(Json(*before - *after), NumbersNamed(field::kScoreAfter));
 }
 
-std::string Values(const Json& record) {
-  const auto value = [&](std::string_view name) {
-    const std::string text = NumberOf(record, name);
-    return text.empty() ? std::string("&mdash;") : Escape(text);
-  };
-  return "<div class=values><dl><dt>angle</dt><dd>" + value(field::kAngle) + "</dd><dt>shift</dt><dd>" +
-         value(field::kShift) + "</dd><dt>before</dt><dd>" + value(field::kScoreBefore) + "</dd><dt>after</dt><dd>" +
-         value(field::kScoreAfter) + "</dd></dl></div>";
-}
-
-// Any error and warning, then every field the page shows no other way (how
-// the axis was found, the face, ...), also fields of newer reports.
-std::string Notes(const Json& record) {
-  std::string notes = "<div class=notes>";
-  if (Failed(record)) {
-    const Json& error = *Member(record, field::kError);
-    notes += "<p class=error>" + Escape(Compact(error, nullptr)) + "</p>";
-  }
-  const std::string warning = StringOf(record, field::kWarning);
-  if (!warning.empty()) notes += "<p class=warning>" + Escape(warning) + "</p>";
-  const std::string skipped = StringOf(record, field::kSkipped);
-  if (!skipped.empty()) notes += "<p class=skip>skipped: " + Escape(skipped) + "</p>";
-  for (const auto& [name, member] : record.items()) {
-    bool exactNames = false;
-    const ReportField* f = FindReportField(name, &exactNames);
-    if (member.is_null() || (f != nullptr && (exactNames || f->onPage != OnPage::Notes))) continue;
-    notes += "<p><span class=k>" + Escape(name) + "</span> " + Escape(Compact(member, NumbersOf(name))) + "</p>";
-  }
-  return notes + "</div>";
+std::string Details(const Json& record) {
+  return "<details><summary>details</summary><pre>" +
+         Escape(record.dump(-1, ' ', false, Json::error_handler_t::replace)) + "</pre></details>";
 }
 
 }  // namespace
+
+std::vector<std::string> WarningsInWords(const Json& input, const Json& face) {
+  std::vector<std::string> words;
+  const Json* faceBox = Member(face, "face");
+  std::optional<double> yaw = faceBox != nullptr ? DoubleOf(*faceBox, "yaw") : std::nullopt;
+  const bool turnedAside = yaw && std::abs(*yaw) >= kTurnedAside;
+  if (turnedAside) {
+    words.push_back("head turned " + std::to_string(std::lround(std::abs(*yaw))) + "\xC2\xB0 to the " +
+                    (*yaw < 0 ? "left" : "right") + ": check the axis");
+  }
+  const std::string warning = StringOf(face, field::kWarning);
+  if (!warning.empty() && !(turnedAside && warning.starts_with("head turned"))) words.push_back(warning);
+  std::string from = StringOf(face, "axis_from");
+  if (from.empty()) from = StringOf(input, "axis_from");
+  if (from == "whole photo") words.push_back("no face found: the axis is the whole photo's");
+  return words;
+}
+
+std::string ReviewPagePolicy() {
+  const auto digest = Sha256(InlineScript());
+  // 'self' names the page's own folder tree on file://; nothing else loads.
+  return "default-src 'none'; script-src 'self' 'sha256-" + Base64(digest) +
+         "' 'wasm-unsafe-eval'; style-src 'unsafe-inline'; img-src 'self' blob: data:; "
+         // The core's loader reads its inlined module with fetch() from a data: address.
+         "connect-src data:; "
+         "base-uri 'none'; form-action 'none'";
+}
 
 std::string_view ReviewPageStart() {
   return "<!DOCTYPE html>\n<html lang=en><head><meta charset=utf-8>"
@@ -204,29 +214,87 @@ std::string_view ReviewPageStart() {
 std::string ReviewPageHead(std::size_t inputs) {
   const std::string total = std::to_string(inputs);
   std::string page(ReviewPageStart());
-  page += total + " inputs</title><style>\n";
+  page += total + " inputs</title><meta http-equiv=Content-Security-Policy content=\"" + ReviewPagePolicy() +
+          "\"><style>\n";
   page += Text(assets::embedded::ReviewPageCss());
   page += "</style></head><body><header><h1>" + total +
           " inputs</h1><div class=counts><span id=done></span><span id=skipped></span><span id=failed></span>"
           "<span id=warned></span></div>"
-          "<label>Order <select id=order><option value=input>as processed</option>"
+          "<label>Show <select id=show><option value=all>all</option><option value=warned>with warnings</option>"
+          "<option value=failed>failed</option><option value=skipped>skipped (outputs existed)</option>"
+          "<option value=corrected>corrected</option></select></label>"
+          "<label>Order <select id=order><option value=input>by input</option>"
           "<option value=best>score after, best first</option><option value=worst>score after, worst first</option>"
-          "<option value=gain>most improved first</option></select></label>"
-          "<label>Show <select id=show><option value=all>all</option><option value=failed>failures</option>"
-          "<option value=warned>warnings</option><option value=either>failures or warnings</option>"
-          "<option value=skipped>skipped (outputs existed)</option></select></label>"
-          "<span id=shown></span></header>\n"
-          "<div id=sheet data-show=all><div class=head><div>#</div><div>Input</div><div>Photo and axis</div>"
-          "<div>Left</div><div>Right</div><div>Values</div><div>Notes</div></div><div id=rows>\n";
+          "<option value=gain>gain, most improved first</option></select></label>"
+          "<span id=shown></span><button id=save type=button disabled>Save corrections</button>"
+          "<span class=keys>j/k or arrows: next/previous &middot; Enter: correct the axis &middot; Esc: back</span>"
+          "</header>\n<main id=cards data-show=all>\n";
   return page;
 }
 
+// One card per face of the record; a failed input's card shows its error.
 std::string ReviewPageRow(const Json& record, std::size_t index, const fs::path& pageFolder) {
-  return RowStart(record, index) + FileAndPictures(record, pageFolder) + Values(record) + Notes(record) + "</div>\n";
+  const Json* others = Member(record, "other_faces");
+  const std::size_t faces = 1 + (others != nullptr && others->is_array() ? others->size() : 0);
+  const std::string file = StringOf(record, field::kFile);
+  const Json exactFile = ExactNames(record, field::kFile);
+  const std::string link = exactFile.is_string() ? exactFile.get<std::string>() : file;
+  const Json inputThumbs = ExactNames(record, field::kThumbnails);
+  const std::string preview = StringOf(inputThumbs, "preview");
+  std::string cards;
+  for (std::size_t k = 0; k < faces; ++k) {
+    const Json& face = k == 0 ? record : (*others)[k - 1];
+    const std::vector<std::string> warnings = WarningsInWords(record, face);
+    std::string classes = "card";
+    if (Failed(record)) classes += " failed";
+    if (!StringOf(record, field::kSkipped).empty()) classes += " skipped";
+    if (!warnings.empty()) classes += " warned";
+    if (StringOf(face, "axis_from") == "corrected") classes += " corrected";
+    std::string card = "<article data-i=" + std::to_string(index) + " data-face=" + std::to_string(k + 1) +
+                       " tabindex=-1 class=\"" + classes + "\" data-file=\"" + Escape(file) + "\"";
+    for (const std::string_view name : {field::kAngle, field::kShift, field::kScoreAfter}) {
+      const std::string value = NumberOf(face, name);
+      if (!value.empty())
+        card += " data-" + std::string(name == field::kScoreAfter ? "score" : name) + "=\"" + Escape(value) + "\"";
+    }
+    const std::string gain = GainOf(face, record);
+    if (!gain.empty()) card += " data-gain=\"" + Escape(gain) + "\"";
+    std::string side = StringOf(face, "side");
+    if (side.empty()) side = StringOf(record, "side");
+    if (!side.empty()) card += " data-side=\"" + Escape(side) + "\"";
+    if (!preview.empty() && !Failed(record)) card += " data-preview=\"" + Href(preview, pageFolder) + "\"";
+    card += ">";
+    const Json thumbs = ExactNames(face, field::kThumbnails);
+    const Json outputs = ExactNames(face, field::kOutputs);
+    card += "<div class=pics>" +
+            Picture(StringOf(thumbs, "input"), link, faces > 1 || !Failed(record) ? "face and axis" : "photo", "region",
+                    pageFolder) +
+            Picture(StringOf(thumbs, "left"), OutputOf(outputs, "left"), "left result", "result", pageFolder) +
+            Picture(StringOf(thumbs, "right"), OutputOf(outputs, "right"), "right result", "result", pageFolder) +
+            "</div>";
+    card += "<div class=text><h2><span class=n>" + std::to_string(index + 1) + "</span> <a href=\"" +
+            Href(link, pageFolder) + "\" tabindex=-1>" + Escape(fs::path(file).filename().string()) + "</a>";
+    if (faces > 1)
+      card += " <span class=face>face " + std::to_string(k + 1) + " of " + std::to_string(faces) + "</span>";
+    card += "</h2><div class=dir>" + Escape(fs::path(file).parent_path().string()) + "</div>";
+    if (Failed(record)) {
+      const Json& error = *Member(record, field::kError);
+      card += "<p class=error>Failed: " + Escape(error.is_string() ? error.get<std::string>() : error.dump()) + "</p>";
+    }
+    const std::string skipped = StringOf(record, field::kSkipped);
+    if (!skipped.empty()) card += "<p class=skip>Skipped (" + Escape(skipped) + "): done by an earlier run.</p>";
+    card += "<p class=values>" + Escape(ValuesInWords(face, record)) + "</p>";
+    // How the file was read, when the user should know (stray bytes skipped).
+    if (const std::string note = StringOf(record, "read_note"); !note.empty())
+      card += "<p class=note>Read with a note: " + Escape(note) + "</p>";
+    for (const std::string& w : warnings) card += "<p class=warning>" + Escape(w) + "</p>";
+    cards += card + Details(face) + "</div></article>\n";
+  }
+  return cards;
 }
 
 std::string ReviewPageEnd() {
-  return "</div></div><script>\n" + std::string(Text(assets::embedded::ReviewPageJs())) + "</script></body></html>\n";
+  return "</main>\n<div id=editor hidden></div><script>" + InlineScript() + "</script></body></html>\n";
 }
 
 }  // namespace cli

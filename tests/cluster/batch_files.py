@@ -69,7 +69,7 @@ def thumbnail_bytes(folder, record):
 
 
 class _Rows(html.parser.HTMLParser):
-    """The review page's rows (elements with data-i): their classes and text."""
+    """The review page's cards (article elements with data-i, one per face): their classes and text."""
 
     def __init__(self):
         super().__init__()
@@ -78,14 +78,14 @@ class _Rows(html.parser.HTMLParser):
 
     def handle_starttag(self, tag, attrs):
         attributes = dict(attrs)
-        if self._depth == 0 and tag == "div" and "data-i" in attributes:
+        if self._depth == 0 and tag == "article" and "data-i" in attributes:
             self.rows.append({"classes": (attributes.get("class") or "").split(), "text": ""})
             self._depth = 1
-        elif self._depth and tag == "div":
+        elif self._depth and tag == "article":
             self._depth += 1
 
     def handle_endtag(self, tag):
-        if self._depth and tag == "div":
+        if self._depth and tag == "article":
             self._depth -= 1
 
     def handle_data(self, data):

@@ -1,12 +1,10 @@
 #!/usr/bin/env python3
 """Opens a review page in headless Chromium and checks it as a reader would
-use it: every small picture loads, there is a row per input, sorting by
+use it: every small picture loads, there is a card per input, sorting by
 score reorders the rows, the failure filter leaves only failed rows, and the
 filter for skipped inputs only those.
 
-Chromium is driven over its DevTools protocol on a pipe (--remote-debugging-pipe:
-commands on fd 3, replies on fd 4, each message JSON ended by a NUL byte), so
-nothing but Python's standard library is needed.
+Chromium is driven over its DevTools protocol (devtools.py beside this file).
 
     sheet_check.py PAGE.html --rows N --failed F [--skipped S] [--screenshot OUT.png] [--timings]
 """
@@ -21,82 +19,7 @@ import tempfile
 import time
 from pathlib import Path
 
-
-class Browser:
-    def __init__(self, chromium, profile):
-        to_browser_r, self._to_browser = os.pipe()
-        self._from_browser, from_browser_w = os.pipe()
-        # The child's fd 3 reads commands and fd 4 writes replies.
-        def child_fds():
-            # Through fresh numbers first: the pipe may itself be on 3 or 4.
-            read_end, write_end = os.dup(to_browser_r), os.dup(from_browser_w)
-            os.dup2(read_end, 3)
-            os.dup2(write_end, 4)
-            os.set_inheritable(3, True)
-            os.set_inheritable(4, True)
-        self.process = subprocess.Popen(
-            [chromium, "--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
-             "--no-default-browser-check", "--disable-extensions", "--disable-background-networking",
-             "--disable-sync", "--mute-audio", "--hide-scrollbars", "--remote-debugging-pipe",
-             "--user-data-dir=" + profile, "--allow-file-access-from-files", "about:blank"],
-            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=None if os.environ.get("SHEET_CHECK_VERBOSE") else subprocess.DEVNULL,
-            preexec_fn=child_fds, close_fds=False)
-        os.close(to_browser_r)
-        os.close(from_browser_w)
-        self._buffer = b""
-        self._next_id = 0
-        self.events = []
-
-    def _read_message(self, deadline):
-        while b"\0" not in self._buffer:
-            if time.monotonic() > deadline:
-                raise TimeoutError("Chromium did not answer in time")
-            chunk = os.read(self._from_browser, 1 << 16)
-            if not chunk:
-                raise RuntimeError("Chromium closed the pipe")
-            self._buffer += chunk
-        message, self._buffer = self._buffer.split(b"\0", 1)
-        return json.loads(message)
-
-    def send(self, method, params=None, session=None, timeout=30):
-        self._next_id += 1
-        message = {"id": self._next_id, "method": method, "params": params or {}}
-        if session:
-            message["sessionId"] = session
-        os.write(self._to_browser, json.dumps(message).encode() + b"\0")
-        deadline = time.monotonic() + timeout
-        while True:
-            reply = self._read_message(deadline)
-            if reply.get("id") == self._next_id:
-                if "error" in reply:
-                    raise RuntimeError(f"{method}: {reply['error']}")
-                return reply.get("result", {})
-            self.events.append(reply)
-
-    def wait_event(self, method, timeout=30):
-        deadline = time.monotonic() + timeout
-        for i, event in enumerate(self.events):
-            if event.get("method") == method:
-                del self.events[i]
-                return event
-        while True:
-            event = self._read_message(deadline)
-            if event.get("method") == method:
-                return event
-            self.events.append(event)
-
-    def close(self):
-        try:
-            self.send("Browser.close", timeout=5)
-        except Exception:
-            pass
-        try:
-            self.process.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
-        os.close(self._to_browser)
-        os.close(self._from_browser)
+from devtools import Browser
 
 
 def evaluate(browser, session, expression):
@@ -110,7 +33,7 @@ def evaluate(browser, session, expression):
 # Runs in the page: what is shown and in which order, and how long a change takes.
 PAGE_STATE = """
 (() => {
-  const rows = Array.from(document.querySelectorAll('#rows > .row'));
+  const rows = Array.from(document.querySelectorAll('#cards > article'));
   const visible = rows.filter(r => getComputedStyle(r).display !== 'none');
   return {
     rows: rows.length,

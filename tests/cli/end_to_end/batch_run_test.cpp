@@ -288,7 +288,7 @@ TEST_F(BatchRun, ReviewPagesOfShardsCombineIntoOnePageOfEveryInput) {
     args.insert(args.end(), {"--ext", "jpg", "-o", "out", "--shard", Numbered("", k, "/2"), "--sheet",
                              Numbered("s", k, ".html"), "--report", Numbered("r", k, ".json")});
     EXPECT_LE(Run(args).status, 1);
-    EXPECT_EQ(Count(Text(Path(Numbered("s", k, ".html"))), "<div data-i="), 2u);
+    EXPECT_EQ(Count(Text(Path(Numbered("s", k, ".html"))), "<article data-i="), 2u);
   }
   const cli_test::CliRun combined = Run({"--sheet", "pages/all.html", "--from-reports", "r1.json", "r2.json"});
   EXPECT_EQ(combined.status, 2) << "the page's folder must exist";
@@ -296,21 +296,23 @@ TEST_F(BatchRun, ReviewPagesOfShardsCombineIntoOnePageOfEveryInput) {
   const cli_test::CliRun run = Run({"--sheet", "pages/all.html", "--from-reports", "r1.json", "r2.json"});
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string page = Text(Path("pages/all.html"));
-  EXPECT_EQ(Count(page, "<div data-i="), 4u);
-  EXPECT_EQ(Count(page, "class=\"row failed\""), 1u);
+  EXPECT_EQ(Count(page, "<article data-i="), 4u);
+  EXPECT_EQ(Count(page, "class=\"card failed"), 1u);
   // Links lead from the page's folder to the pictures of both shards' runs.
   EXPECT_EQ(Count(page, "src=\"../s1_thumbs/") + Count(page, "src=\"../s2_thumbs/"), 9u);
   for (const char* link : {"href=\"../out/astronaut.left.jpg\"", "href=\"../camera.png\"", "src=\"../s2_thumbs/"}) {
     EXPECT_NE(page.find(link), std::string::npos) << link;
   }
-  EXPECT_EQ(page.find("http"), std::string::npos) << "nothing from the network";
+  for (const char* remote : {"http:", "https:", "src=\"//"}) {
+    EXPECT_EQ(page.find(remote), std::string::npos) << "nothing from the network";
+  }
 
   std::ofstream(Path("broken.json")) << "{\"records\": [";
   const cli_test::CliRun bad = Run({"--sheet", "again.html", "--from-reports", "r1.json", "broken.json"});
   EXPECT_EQ(bad.status, 1);
   ASSERT_EQ(bad.ErrorLines().size(), 1u) << bad.err;
   EXPECT_EQ(bad.ErrorLines()[0].rfind("error: broken.json: not a report", 0), 0u);
-  EXPECT_EQ(Count(Text(Path("again.html")), "<div data-i="), 2u);
+  EXPECT_EQ(Count(Text(Path("again.html")), "<article data-i="), 2u);
 }
 
 // A cluster stops a task midway and runs it again with --resume: the rerun
@@ -371,8 +373,8 @@ TEST_F(BatchRun, ABatchStoppedMidwayIsFinishedByAResumeThatSkipsWhatWasDone) {
   EXPECT_NE(Text(Path("out/p0.left.png")), "left by a stopped run");
   EXPECT_EQ(inode(), pictureInode);
   const std::string page = Text(Path("p.html"));
-  EXPECT_EQ(Count(page, "<div data-i="), std::size_t{kInputs});
-  EXPECT_EQ(Count(page, "class=\"row skipped\""), done.size() - 1);
+  EXPECT_EQ(Count(page, "<article data-i="), std::size_t{kInputs});
+  EXPECT_EQ(Count(page, "class=\"card skipped"), done.size() - 1);
   EXPECT_TRUE(cli_test::TemporaryFiles(folder_.Path()).empty());
 }
 
@@ -407,9 +409,7 @@ TEST_F(BatchRun, ResumeMakesAgainTheRecordsAndPicturesItCannotFind) {
   EXPECT_EQ(Text(Path(picture)), pictureBytes);
   EXPECT_NE(Text(Path("face.left.png")), outputBytes);
   const std::string page = Text(Path("p.html"));
-  // The photo without a face is also warned of (its axis lies on the edge
-  // of the shifts searched).
-  EXPECT_EQ(Count(page, "class=\"row skipped"), 2u);
+  EXPECT_EQ(Count(page, "class=\"card skipped"), 2u);
   EXPECT_EQ(page.substr(page.size() - 8), "</html>\n");
 }
 

@@ -46,9 +46,9 @@ std::map<std::string, Stamp> Stamps(const fs::path& folder) {
 
 // The page's part for the (index + 1)-th input.
 std::string PageRow(const std::string& page, std::size_t index) {
-  const std::size_t start = page.find("<div data-i=" + std::to_string(index) + " ");
+  const std::size_t start = page.find("<article data-i=" + std::to_string(index) + " ");
   if (start == std::string::npos) return {};
-  return page.substr(start, page.find("<div data-i=" + std::to_string(index + 1) + " ", start) - start);
+  return page.substr(start, page.find("<article data-i=" + std::to_string(index + 1) + " ", start) - start);
 }
 
 // Two free photos and a composed group of several faces, with the batch's

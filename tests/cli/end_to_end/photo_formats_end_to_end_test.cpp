@@ -164,7 +164,7 @@ TEST(PhotoFormats, AJpegWithStrayBytesIsDoneWithANoteInItsRecord) {
   const std::string report = image::testing::ReadText(folder.Path() / "report.json");
   EXPECT_NE(report.find("\"read_note\":\"" + note + "\""), std::string::npos) << report;
   const std::string page = image::testing::ReadText(folder.Path() / "page.html");
-  EXPECT_NE(page.find("read_note</span> " + note), std::string::npos);
+  EXPECT_NE(page.find("<p class=note>Read with a note: " + note + "</p>"), std::string::npos);
   EXPECT_TRUE(fs::exists(folder.Path() / "whole" / "stray.left.png"));
 }
 
