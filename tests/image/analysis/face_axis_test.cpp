@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "image/analysis/affine_view.h"
 #include "image/analysis/axis_geometry.h"
 #include "image/analysis/axis_search.h"
 #include "image/analysis/face_axis.h"
@@ -54,6 +55,33 @@ TEST(FaceAxis, FollowsTheFaceOfPortraitsTurnedAnyWay) {
       ASSERT_TRUE(found.has_value());
       image::testing::ExpectAxisOnMidline(photo.Width(), photo.Height(), found->axis, marks);
       EXPECT_EQ(found->warning, "");
+    }
+  }
+}
+
+// The portraits turned every 5 degrees through the whole circle (every 45
+// under the sanitizers, whose runs cost many times more): every face found
+// stands the right way up, its roll within 10 degrees of the marks' (never
+// read upside down with its eyes and mouth swapped), its mouth below its eyes.
+TEST(FaceFinder, ReadsThePortraitsTheRightWayUpAtEveryTurn) {
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr int kStep = 45;
+#else
+  constexpr int kStep = 5;
+#endif
+  for (const image::testing::Portrait& p : {kAstronaut, kVicePresident}) {
+    const image::Surface original = image::testing::LoadPhoto(p.photo);
+    for (int turn = -180 + kStep; turn <= 180; turn += kStep) {
+      SCOPED_TRACE(std::string(p.photo) + " turned " + std::to_string(turn));
+      const image::Surface photo = Drawn(original, static_cast<float>(turn), 0);
+      const Marks marks = image::testing::Drawn(photo.Width(), photo.Height(), turn, 0, p.marks);
+      const std::vector<image::Face> faces = Finder().Find(photo, image::FaceCount::Largest);
+      ASSERT_EQ(faces.size(), 1u);
+      const image::Face& face = faces.front();
+      EXPECT_LT(image::testing::AngleBetween(face.roll, marks.Roll()), 10.0) << "roll " << face.roll;
+      const image::PointF eyes = face.EyePair()->Middle(), mouth = face.landmarks->mouth;
+      const image::PointF down = image::Affine::Turning(-face.roll)({mouth.x - eyes.x, mouth.y - eyes.y});
+      EXPECT_GT(down.y, 0.5 * face.EyePair()->Distance());
     }
   }
 }
