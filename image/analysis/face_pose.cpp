@@ -17,7 +17,8 @@ std::optional<double> Yaw(const Landmarks& l, double roll) {
 bool IsProfile(const Landmarks& l, double roll) {
   const Affine upright = Affine::Turning(-roll);
   const double left = upright(l.leftEye).x, right = upright(l.rightEye).x, nose = upright(l.nose).x;
-  return nose <= left || nose >= right;
+  const double reach = kProfileBeyondEye * std::abs(right - left);
+  return nose <= left - reach || nose >= right + reach;
 }
 
 }  // namespace image

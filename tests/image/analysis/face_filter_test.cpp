@@ -34,8 +34,9 @@ const KeepCase kKeeps[] = {
     {"the eyes on the bottom edge, the face upside down", {.centre = {100, 146}, .roll = 180}, true},
     {"the eyes below it", {.centre = {100, 146.01}, .roll = 180}, false},
     {"the box beyond the photo, the eyes in it", {.centre = {100, 140}, .size = 60}, true},
-    {"turned to one side, the nose tip just inside an eye", {.noseShift = 7.9}, true},
-    {"a profile: the nose tip on an eye, which goes behind it", {.noseShift = 8}, false},
+    {"turned three-quarters, the nose tip on an eye", {.noseShift = 8}, true},
+    {"the nose tip just short of a quarter of the eye distance beyond it", {.noseShift = 11.9}, true},
+    {"a profile: the nose tip a quarter of the eye distance beyond an eye", {.noseShift = 12}, false},
 };
 
 TEST(KeptFaces, KeepsFacesWhoseAxisCanBeFound) {
@@ -51,8 +52,8 @@ TEST(KeptFaces, KeepsFacesWhoseAxisCanBeFound) {
 TEST(KeptFaces, CountsTheProfilesLeftOut) {
   Candidate farEarGuessed = testing::Sighting({.centre = {50, 50}, .noseShift = 6});
   farEarGuessed.points[5] = {farEarGuessed.points[2].x - 1, farEarGuessed.points[5].y};
-  const std::vector<Candidate> found = {farEarGuessed, testing::Sighting({.centre = {150, 50}, .noseShift = -9}),
-                                        testing::Sighting({.centre = {100, 110}, .noseShift = 12}),
+  const std::vector<Candidate> found = {farEarGuessed, testing::Sighting({.centre = {150, 50}, .noseShift = -17}),
+                                        testing::Sighting({.centre = {100, 110}, .noseShift = 20}),
                                         testing::Sighting({.centre = {100, 100}, .eyes = 5})};
   FacesLeftOut leftOut;
   const std::vector<Face> faces = KeptFaces(found, kWidth, kHeight, &leftOut);

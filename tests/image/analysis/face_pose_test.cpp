@@ -74,15 +74,17 @@ TEST(Yaw, NeedsTheFacesOwnRoll) {
 namespace image {
 namespace {
 
-// Eyes 16 pixels apart: the nose tip 8 pixels beside their midpoint lies on
-// an eye, which goes behind it (the boundary itself left to rounding).
-TEST(IsProfile, LeavesOutFacesWithTheNoseTipOnOrBeyondAnEye) {
+// Eyes 16 pixels apart: the nose tip 12 pixels beside their midpoint lies
+// a quarter of the eye distance beyond an eye, which has gone behind it
+// (the boundary itself left to rounding).
+TEST(IsProfile, LeavesOutFacesWithTheNoseTipWellBeyondAnEye) {
   struct ProfileCase {
     double noseShift;
     bool profile;
   };
-  for (const ProfileCase c : {ProfileCase{0, false}, ProfileCase{7.9, false}, ProfileCase{-7.9, false},
-                              ProfileCase{8.1, true}, ProfileCase{-8.1, true}, ProfileCase{20, true}}) {
+  for (const ProfileCase c :
+       {ProfileCase{0, false}, ProfileCase{8, false}, ProfileCase{11.9, false}, ProfileCase{-11.9, false},
+        ProfileCase{12.1, true}, ProfileCase{-12.1, true}, ProfileCase{20, true}}) {
     for (const double roll : {0.0, 35.0, 90.0, -135.0, 180.0}) {
       SCOPED_TRACE("nose " + std::to_string(c.noseShift) + ", roll " + std::to_string(roll));
       const Landmarks l = testing::Sighting({.roll = roll, .noseShift = c.noseShift}).KeyPoints();
