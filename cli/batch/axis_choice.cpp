@@ -79,7 +79,7 @@ AxisChoice WholePhotoAxis(const image::Surface& photo, const Options& options) {
 
 // The faces that get outputs: none when no option needs them, else the
 // largest or all. Throws when the models could not be loaded.
-std::vector<image::Face> FacesToUse(const image::Surface& photo, const Options& options) {
+std::vector<image::Face> FacesToUse(const image::Surface& photo, const Options& options, Record& record) {
   if (!WantsFaces(options)) return {};
   const SharedFinder& shared = Faces();
   if (!shared.finder) {
@@ -87,8 +87,10 @@ std::vector<image::Face> FacesToUse(const image::Surface& photo, const Options& 
                                                 : "cannot look for faces: " + shared.error +
                                                       "; the installation is incomplete, reinstall trelvik");
   }
+  image::FacesLeftOut leftOut;
   std::vector<image::Face> faces =
-      shared.finder->Find(photo, options.allFaces ? image::FaceCount::All : image::FaceCount::Largest);
+      shared.finder->Find(photo, options.allFaces ? image::FaceCount::All : image::FaceCount::Largest, &leftOut);
+  record.profilesLeftOut = leftOut.profiles;
   if (!options.allFaces && faces.size() > 1) faces.resize(1);
   return faces;
 }
@@ -194,7 +196,7 @@ AxisChoice GivenAxis(std::int32_t photoWidth, const Options& options) {
 std::vector<AxisChoice> ChooseAxes(const image::Surface& photo, const Options& options, Record& record) {
   AxisChoice given = GivenAxis(photo.Width(), options);
   if (!ChoiceNeedsPixels(options)) return {std::move(given)};
-  const std::vector<image::Face> faces = FacesToUse(photo, options);
+  const std::vector<image::Face> faces = FacesToUse(photo, options, record);
   if (faces.empty()) return {WithoutFace(photo, options, record)};
   std::vector<AxisChoice> choices;
   for (const image::Face& face : faces) choices.push_back(ForFace(photo, face, options));

@@ -47,6 +47,9 @@ struct Record {
   std::optional<double> landmarkAngle;
   std::string warning;
   std::string note;  // one line for the user, as "no face found"
+  // Faces found but left out: true profiles (an eye hidden), which have no
+  // mirror axis. The report lists them as "faces_left_out".
+  int profilesLeftOut = 0;
   // How the file was read, when the user should know (stray bytes skipped
   // in a JPEG, the first of several pages): the decoder's note, also kept
   // in the report, where `note` is only told on the terminal.

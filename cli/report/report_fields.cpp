@@ -178,6 +178,26 @@ void RestoreOtherFaces(const Json& value, Record& r) {
   for (const Json& face : value) r.otherFaces.push_back(RecordFromJson(face));
 }
 
+// Why faces were left out, and how many for each reason: only true
+// profiles are, so the list has at most one entry, and none is written
+// when no face was left out.
+constexpr std::string_view kProfileLeftOut = "profile: one eye hidden";
+
+Json FacesLeftOut(const Record& r) {
+  if (r.profilesLeftOut == 0) return Omitted();
+  Json entry = Json::object();
+  entry["why"] = kProfileLeftOut;
+  entry["count"] = r.profilesLeftOut;
+  return Json::array({entry});
+}
+
+void RestoreFacesLeftOut(const Json& v, Record& r) {
+  r.profilesLeftOut = 0;
+  for (const Json& entry : v) {
+    if (entry.at("why").get<std::string>() == kProfileLeftOut) r.profilesLeftOut += entry.at("count").get<int>();
+  }
+}
+
 // Only records of a run with a review page have them.
 Json Thumbnails(const Record& r) {
   if (r.thumbInput.empty() && r.thumbLeft.empty() && r.thumbRight.empty()) return Omitted();
@@ -252,6 +272,7 @@ const ReportField kFields[] = {
      .value = [](const Record& r) { return r.readNote.empty() ? Omitted() : Json(r.readNote); },
      .restore = [](const Json& v, Record& r) { r.readNote = TextOf(v); }},
     {.name = "other_faces", .value = OtherFaces, .restore = RestoreOtherFaces},
+    {.name = "faces_left_out", .value = FacesLeftOut, .restore = RestoreFacesLeftOut},
     // The small pictures belong to the page of the run that writes the record.
     {.name = field::kThumbnails, .value = Thumbnails, .onPage = OnPage::Own, .names = true},
 };

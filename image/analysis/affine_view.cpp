@@ -59,21 +59,27 @@ Surface ViewOf(const Surface& photo, const Affine& toView, int width, int height
   if (scale < 0.5) {
     // Every k-th pixel first (k at most half the shrink, so that the
     // averaging still sees two or more per view pixel): it spares averaging
-    // the whole of a large photo.
-    const int skip = static_cast<int>(0.5 / scale);
+    // the whole of a large photo. The pick takes the first pixel of each
+    // k x k block, whole blocks only: pick pixel j is part pixel k j, its
+    // centre at k j + 1/2, so pick point u shows part point k u + (1 - k) / 2.
+    // Taking it for the block's middle instead moved everything found in a
+    // view by (k - 1) / 2 photo pixels towards the photo's top left, a slip
+    // that turned with the photo.
+    const int skip = std::min({static_cast<int>(0.5 / scale), region.width, region.height});
     const cv::Size target(std::max(1, static_cast<int>(std::lround(region.width * scale))),
                           std::max(1, static_cast<int>(std::lround(region.height * scale))));
-    cv::Mat shrunk;
     if (skip > 1) {
+      const cv::Size picks(region.width / skip, region.height / skip);
       cv::Mat picked;
-      cv::resize(part, picked, cv::Size(std::max(1, region.width / skip), std::max(1, region.height / skip)), 0, 0,
-                 cv::INTER_NEAREST);
-      cv::resize(picked, shrunk, target, 0, 0, cv::INTER_AREA);
-    } else {
-      cv::resize(part, shrunk, target, 0, 0, cv::INTER_AREA);
+      cv::resize(part(cv::Rect(0, 0, picks.width * skip, picks.height * skip)), picked, picks, 0, 0, cv::INTER_NEAREST);
+      const double k = skip, offset = (k - 1) / (2 * k);
+      toPart = Affine{1 / k, 0, offset, 0, 1 / k, offset} * toPart;
+      part = picked;
     }
-    toPart = Affine{static_cast<double>(target.width) / region.width,   0, 0, 0,
-                    static_cast<double>(target.height) / region.height, 0} *
+    cv::Mat shrunk;
+    cv::resize(part, shrunk, target, 0, 0, cv::INTER_AREA);
+    toPart = Affine{static_cast<double>(target.width) / part.cols,  0, 0, 0,
+                    static_cast<double>(target.height) / part.rows, 0} *
              toPart;
     part = shrunk;
   }

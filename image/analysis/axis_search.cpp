@@ -71,8 +71,13 @@ const GreyPlane& PlaneAt(int factor, const GreyPlane& full, const GreyPlane* mad
 struct Limits {
   double angleLow, angleHigh;
   std::int32_t shiftLow, shiftHigh;
+  int width = 0, height = 0;
+  std::optional<PointF> through{};
+  double throughSpan = 0;
   bool Allows(double angle, std::int32_t shift) const {
-    return angle >= angleLow - 1e-9 && angle <= angleHigh + 1e-9 && shift >= shiftLow && shift <= shiftHigh;
+    if (!(angle >= angleLow - 1e-9 && angle <= angleHigh + 1e-9 && shift >= shiftLow && shift <= shiftHigh))
+      return false;
+    return !through || std::abs(AxisGeometry(width, height, angle).DistanceFromAxis(shift, *through)) <= throughSpan;
   }
 };
 
@@ -150,9 +155,14 @@ std::optional<Axis> FindAxis(const Surface& photo, const AxisSearchRange& range)
   const std::int32_t shiftSpan = range.shiftSpan < 0 ? width / 6 : range.shiftSpan;
   // The angles follow the range wherever it lies (past 180 degrees too); the
   // one found is given within -180..180.
-  const Limits limits{range.angleCentre - range.angleSpan, range.angleCentre + range.angleSpan,
+  const Limits limits{range.angleCentre - range.angleSpan,
+                      range.angleCentre + range.angleSpan,
                       std::max(-width / 2, range.shiftCentre - shiftSpan),
-                      std::min(width / 2, range.shiftCentre + shiftSpan)};
+                      std::min(width / 2, range.shiftCentre + shiftSpan),
+                      width,
+                      height,
+                      range.through,
+                      range.throughSpan};
   if (limits.angleLow > limits.angleHigh || limits.shiftLow > limits.shiftHigh) return std::nullopt;
   const Better better{range.angleCentre, range.shiftCentre};
 

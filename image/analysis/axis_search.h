@@ -21,6 +21,13 @@ struct AxisSearchRange {
   std::int32_t shiftCentre = 0;
   std::int32_t shiftSpan = -1;                 // pixels; negative: a sixth of the width
   ScoreRegion region = ScoreRegion::Portrait;  // where pairs are compared
+  // When set, only axes that pass within `throughSpan` pixels of this point
+  // (at whatever angle): a box of angles and shifts alone lets an axis at
+  // one end of the angles take a shift meant for the other, and pass the
+  // point (a face's eyes) by more than the span where the point lies away
+  // from the photo's centre.
+  std::optional<PointF> through;
+  double throughSpan = 0;
 };
 
 // Coarse to fine: whole degrees and steps of a few pixels on a copy about 96

@@ -24,15 +24,16 @@ constexpr double kEyesDown = 0.35;  // the eyes' height in the frame, where the 
 // pixels between its eyes, steps of a fiftieth of the eye distance, and the
 // search costs the same for every face size.
 constexpr double kMostFramePixels = 384;
-// How far the window reaches beyond the seeds, for the landmarks' own
-// error: the eye line comes within a degree and a half of the hand-read
-// one on the portraits of the tests and their turned copies. Sideways the
-// two seeds already part by up to a tenth of the eye distance on a head
-// turned a little to one side, where the score leans to the window's edge
-// (towards the fuller cheek); a small margin keeps the axis between the
-// eyes' midpoint and the mouth.
-constexpr double kAngleMargin = 1.5;
-constexpr double kShiftMargin = 0.03;  // of the eye distance
+// Frames are drawn at least this many pixels wide: a small face then keeps
+// 32 pixels between its eyes, so that a step of the search (a frame pixel)
+// stays within a thirtieth of the eye distance of the eyes' midpoint.
+constexpr double kLeastFramePixels = 256;
+// How far the window reaches beyond the eye line and the eyes' midpoint,
+// for the landmarks' own error: the eye line comes within a degree and a
+// half of the hand-read one on the portraits of the tests and their turned
+// copies, the eyes' midpoint within a few hundredths of the eye distance.
+constexpr double kAngleMargin = 1.0;
+constexpr double kShiftMargin = 0.04;  // of the eye distance
 // Without landmarks the box's middle and roll are all there is.
 constexpr double kAngleSpanWithoutLandmarks = 20;
 constexpr double kShiftSpanWithoutLandmarks = 0.12;  // of the face width
@@ -48,19 +49,16 @@ struct Window {
   double shiftMargin = 0;  // photo pixels beyond the points
 };
 
-// The eye line through the eyes' midpoint, and the midline from there to
-// the middle of the mouth made upright; or the box's middle at its roll.
+// The eye line through the eyes' midpoint (axis_geometry.h states why), or
+// the box's middle at its roll.
 Window WindowOf(const Face& face, double faceWidth, const AxisHint& hint) {
   Window w;
   if (const std::optional<Eyes> eyes = face.EyePair()) {
-    const PointF middle = eyes->Middle(), mouth = face.landmarks->mouth;
+    const PointF middle = eyes->Middle();
     const double eyeLine = eyes->LevellingAngle();
-    // The turn that brings the midline upright, mouth below, as near the
-    // eye line's as the same turn can be written.
-    const double midline = eyeLine + std::remainder(LevellingAngle(middle, mouth) + 90 - eyeLine, 360.0);
-    w.angleLow = std::min(eyeLine, midline) - kAngleMargin;
-    w.angleHigh = std::max(eyeLine, midline) + kAngleMargin;
-    w.points = {middle, mouth};
+    w.angleLow = eyeLine - kAngleMargin;
+    w.angleHigh = eyeLine + kAngleMargin;
+    w.points = {middle};
     w.shiftMargin = kShiftMargin * eyes->Distance();
   } else {
     w.angleLow = -face.roll - kAngleSpanWithoutLandmarks;
@@ -81,7 +79,8 @@ struct Frame {
 };
 
 Frame FrameOf(const Surface& photo, const Face& face, double faceWidth, double angle) {
-  const double scale = std::min(1.0, kMostFramePixels / (kFrameWidth * faceWidth));
+  const double scale =
+      std::clamp(1.0, kLeastFramePixels / (kFrameWidth * faceWidth), kMostFramePixels / (kFrameWidth * faceWidth));
   const int width = std::max(2, static_cast<int>(std::lround(kFrameWidth * faceWidth * scale)));
   const int height = std::max(2, static_cast<int>(std::lround(kFrameHeight * faceWidth * scale)));
   const PointF eyes = face.EyesEstimate();
@@ -117,7 +116,13 @@ AxisSearchRange RangeIn(const Frame& frame, const Window& w, const Surface& phot
     }
   }
   range.shiftCentre = static_cast<std::int32_t>(std::lround((low + high) / 2));
-  range.shiftSpan = std::max(2, static_cast<std::int32_t>(std::ceil((high - low) / 2 + margin)));
+  // Every axis tried passes the eyes' midpoint within the margin, at every
+  // angle (half a pixel more for the whole-pixel shifts).
+  if (!hint.shift && w.points.size() == 1) {
+    range.through = frame.toFrame(w.points.front());
+    range.throughSpan = margin + 0.5;
+  }
+  range.shiftSpan = std::max(1, static_cast<std::int32_t>(std::ceil((high - low) / 2 + margin)));
   return range;
 }
 
@@ -137,14 +142,9 @@ std::string Format(const char* pattern, double value) {
   return text;
 }
 
-// Far from the landmarks: further from the eye line's angle, or from both
-// the eyes' midpoint and the mouth, than the landmarks' error explains. The
-// window lets the search go there only where the eye line and the midline
-// themselves part that far (a face seen half from the side, points hidden
-// or misread). The score's best reaching the window's edge is no sign of
-// that: on a head turned a little to one side it does so on most photos
-// (on all turned copies of the portrait in the tests, whose most symmetric
-// axis lies on the fuller cheek, half the eye distance from the midline).
+// Far from the landmarks: further from the eye line's angle, or from the
+// eyes' midpoint, than the landmarks' error explains. The window lets the
+// search go there only where the user's own angle or shift moves it.
 std::string Warning(const Face& face, const Window& w, const Axis& axis, const Surface& photo) {
   const std::optional<Eyes> eyes = face.EyePair();
   if (!eyes) return {};
@@ -174,6 +174,7 @@ std::optional<FaceAxis> FindFaceAxis(const Surface& photo, const Face& face, con
   result.axis = CarriedBack(frame, *found, photo);
   if (eyes) result.landmarkAngle = eyes->LevellingAngle();
   result.warning = Warning(face, window, result.axis, photo);
+  if (result.warning.empty() && face.yaw && std::abs(*face.yaw) > kTurnedHeadYaw) result.warning = kTurnedHead;
   return result;
 }
 

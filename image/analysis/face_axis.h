@@ -4,13 +4,15 @@
 // only seed and bound the search; landmark models lean towards symmetry, so
 // they never judge the result.
 //
-// The seeds: the eye line through the eyes' midpoint, and the facial
-// midline from there to the middle of the mouth. On a head turned a little
-// to one side the two part (the eyes' midpoint lies off the line through
-// the bridge of the nose and the mouth); the window covers both, so that
-// the score chooses between them, and the nose and mouth still hold it
-// where the eyes are hidden (sunglasses). Without key points, the face's box
-// seeds a wider window.
+// The window (the rule is stated in axis_geometry.h): angles within a
+// degree and a half of the one that levels the eyes, and only axes that
+// pass within a few hundredths of the eye distance of the eyes' midpoint,
+// at every angle tried. The nose and the mouth do not widen it: on a turned
+// head they stand off the midline, and on a frontal one they widened the
+// window where the score then strayed (an axis 3 to 6 degrees off, or 4 to
+// 5 pixels beside the eyes, on faces whose key points were right). Behind
+// sunglasses the network still places the eyes from the rest of the face.
+// Without key points, the face's box seeds a wider window.
 //
 // The search runs on a frame cut around the face as it stands upright (the
 // photo turned by the seeds' angle, whatever the face's roll): four face
@@ -43,8 +45,14 @@ struct AxisHint {
 struct FaceAxis {
   Axis axis;                            // for the whole photo
   std::optional<double> landmarkAngle;  // the eye line's levelling angle
-  std::string warning;                  // set when the search and the landmarks disagree
+  // Set when the search and the landmarks disagree, or when the head is
+  // turned more than kTurnedHeadYaw (kTurnedHead).
+  std::string warning;
 };
+
+// The warning on a head turned more than kTurnedHeadYaw: its halves cannot
+// mirror each other, whichever axis is taken.
+inline constexpr const char* kTurnedHead = "head turned: mirrored halves differ";
 
 // Nothing when no candidate near the face could be scored.
 std::optional<FaceAxis> FindFaceAxis(const Surface& photo, const Face& face, const AxisHint& hint = {});

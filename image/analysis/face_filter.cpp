@@ -24,13 +24,16 @@ Face FaceOf(const Candidate& c) {
   return face;
 }
 
-std::vector<Face> KeptFaces(const std::vector<Candidate>& found, int width, int height) {
+std::vector<Face> KeptFaces(const std::vector<Candidate>& found, int width, int height, FacesLeftOut* leftOut) {
   std::vector<Face> kept;
   for (const Candidate& c : found) {
     if (c.EyeDistance() < kSmallestKept || !Inside(width, height, c.points[0]) || !Inside(width, height, c.points[1]))
       continue;
     Face face = FaceOf(c);
-    if (!face.yaw) continue;
+    if (IsProfile(*face.landmarks, face.roll)) {
+      if (leftOut != nullptr) ++leftOut->profiles;
+      continue;
+    }
     kept.push_back(face);
   }
   std::stable_sort(kept.begin(), kept.end(), [](const Face& a, const Face& b) { return a.box.width > b.box.width; });

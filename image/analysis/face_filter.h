@@ -18,9 +18,11 @@ inline constexpr double kSmallestKept = 0.75 * FaceFinder::kSmallestEyeDistance;
 Face FaceOf(const Candidate& c);
 
 // The faces kept of those found in a photo `width` x `height`: eyes at
-// least kSmallestKept apart, both in the photo (its edges included), and not
-// seen from the side (the nose tip beyond an ear: no mirror axis to find).
-// Largest box first; faces of one size in the order found.
-std::vector<Face> KeptFaces(const std::vector<Candidate>& found, int width, int height);
+// least kSmallestKept apart, both in the photo (its edges included), and
+// both showing (IsProfile: a true profile has no mirror axis to find).
+// Largest box first; faces of one size in the order found. The profiles
+// left out are counted in `leftOut`.
+std::vector<Face> KeptFaces(const std::vector<Candidate>& found, int width, int height,
+                            FacesLeftOut* leftOut = nullptr);
 
 }  // namespace image

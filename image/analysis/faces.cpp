@@ -63,11 +63,11 @@ const BlazeFace& FaceFinder::Network256() const {
   return *network256_;
 }
 
-std::vector<Face> FaceFinder::Find(const Surface& photo, FaceCount count) const {
+std::vector<Face> FaceFinder::Find(const Surface& photo, FaceCount count, FacesLeftOut* leftOut) const {
   if (photo.Width() < 8 || photo.Height() < 8) return {};
   const std::vector<Candidate> found = count == FaceCount::Largest ? SearchForLargest(*network128_, photo)
                                                                    : SearchForEvery(*network128_, Network256(), photo);
-  return KeptFaces(found, photo.Width(), photo.Height());
+  return KeptFaces(found, photo.Width(), photo.Height(), leftOut);
 }
 
 }  // namespace image

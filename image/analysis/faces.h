@@ -84,7 +84,7 @@ struct Face {
   double roll = 0;
   // The head turned to one side, from the nose tip's place between the ears:
   // degrees, positive when the face looks towards the photo's right. Unset
-  // when the key points do not allow it.
+  // only when the key points do not allow it (ears the wrong way round).
   std::optional<double> yaw;
 
   // Both eyes, from the landmarks.
@@ -93,6 +93,12 @@ struct Face {
   // Where the eyes' midpoint is: between the eyes when known, else on the
   // box's centre line 38 % down the upright box.
   PointF EyesEstimate() const;
+};
+
+// Faces found and left out: true profiles (one eye hidden behind the nose,
+// face_pose.h IsProfile), whose halves have no mirror axis to find.
+struct FacesLeftOut {
+  int profiles = 0;
 };
 
 enum class FaceCount {
@@ -125,10 +131,11 @@ class FaceFinder {
   FaceFinder(const FaceFinder&) = delete;
   FaceFinder& operator=(const FaceFinder&) = delete;
 
-  // Every face found, each once, largest first. Throws std::runtime_error
+  // Every face found with both eyes showing, each once, largest first; the
+  // profiles left out are counted in `leftOut`. Throws std::runtime_error
   // naming the 256-pixel model when it cannot be loaded or does not run on
   // its first use (FaceCount::All).
-  std::vector<Face> Find(const Surface& photo, FaceCount count = FaceCount::All) const;
+  std::vector<Face> Find(const Surface& photo, FaceCount count = FaceCount::All, FacesLeftOut* leftOut = nullptr) const;
   // What the report names as the detector.
   static const char* Name();
 

@@ -65,12 +65,22 @@ Candidate QuarterTurned(const Candidate& claim, int quarters) {
   return turned;
 }
 
-std::optional<Candidate> RefineRoll(const UprightReader& read, Candidate claim) {
+std::optional<Candidate> RefineRoll(const UprightReader& read, Candidate claim, bool readOtherWayUp) {
   for (int reading = 0; reading < kMostUprightReadings; ++reading) {
-    const std::optional<Candidate> close = read(claim, false);
+    std::optional<Candidate> close = read(claim, false);
     if (!close) return std::nullopt;
     if (std::abs(TurnBetween(claim.Roll(), close->Roll())) < kRollHolds) {
-      if (!Yaw(close->KeyPoints(), close->Roll())) return close;
+      if (readOtherWayUp) {
+        // The face read the other way up too: a face upside down can be
+        // read upright with a good score, its eyes and mouth swapped.
+        const Candidate otherWay = QuarterTurned(*close, 2);
+        const std::optional<Candidate> flipped = read(otherWay, false);
+        if (flipped && std::abs(TurnBetween(otherWay.Roll(), flipped->Roll())) < kRollHolds &&
+            flipped->score > close->score) {
+          claim = otherWay, close = flipped;
+        }
+      }
+      if (IsProfile(close->KeyPoints(), close->Roll())) return close;
       const std::optional<Candidate> mirrored = read(claim, true);
       return mirrored ? MeanReading(*close, *mirrored) : *close;
     }
@@ -79,16 +89,26 @@ std::optional<Candidate> RefineRoll(const UprightReader& read, Candidate claim) 
   return std::nullopt;
 }
 
+// Sightings from two views or more that agree on the roll: the face's way
+// up is settled.
+bool WayUpSettled(const std::vector<Candidate>& claims) {
+  const auto agrees = [&](const Candidate& c) {
+    return std::abs(TurnBetween(claims.front().Roll(), c.Roll())) < kSameRoll;
+  };
+  return claims.size() >= 2 && std::count_if(claims.begin(), claims.end(), agrees) >= 2;
+}
+
 std::optional<Candidate> RefineFace(const UprightReader& read, const std::vector<Candidate>& claims,
                                     bool tryQuarterTurns) {
   std::optional<Candidate> best;
   std::vector<double> tried;
+  const bool settled = WayUpSettled(claims);
   const auto tryClaim = [&](const Candidate& claim) {
     const bool seenBefore = std::any_of(tried.begin(), tried.end(),
                                         [&](double r) { return std::abs(TurnBetween(r, claim.Roll())) < kSameRoll; });
     if (seenBefore) return;
     tried.push_back(claim.Roll());
-    const std::optional<Candidate> face = RefineRoll(read, claim);
+    const std::optional<Candidate> face = RefineRoll(read, claim, !settled);
     if (face && (!best || face->score > best->score)) best = face;
   };
   for (const Candidate& claim : claims) {

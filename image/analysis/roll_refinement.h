@@ -55,13 +55,17 @@ Candidate MeanReading(const Candidate& a, const Candidate& b);
 Candidate QuarterTurned(const Candidate& claim, int quarters);
 
 // The readings that follow one claim: the face they come to rest on (the
-// roll found stays within kRollHolds of the one the cut was made at), its
-// reading averaged with the mirror's (unless it is seen from the side: no
-// mirror axis to find, so no mirror reading); or nothing.
-std::optional<Candidate> RefineRoll(const UprightReader& read, Candidate claim);
+// roll found stays within kRollHolds of the one the cut was made at); with
+// `readOtherWayUp`, that face also read turned by half a turn, the better
+// scored of the two kept (the network reads some faces upside down as
+// upright ones, with a roll 30 to 45 degrees off); its reading averaged
+// with the mirror's (unless it is a true profile: no mirror axis to find,
+// so no mirror reading); or nothing.
+std::optional<Candidate> RefineRoll(const UprightReader& read, Candidate claim, bool readOtherWayUp = true);
 
 // One face's sightings (`claims`, best scored first) refined: the
-// best-scored claim that holds, trying claims best first until one gives a
+// best-scored claim that holds (each read the other way up too, unless two
+// sightings or more, from views at other turns, agree on its roll), trying claims best first until one gives a
 // face scored kConfidentScore or more, each distinct roll once. With
 // `tryQuarterTurns`, when none holds, the best claim also turned by one,
 // two and three quarters (for claims from upright views only).

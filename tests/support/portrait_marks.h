@@ -117,9 +117,10 @@ inline void ExpectMarks(const Face& face, const Marks& m, double eyeShare = 0.12
 }
 
 // After drawing with the axis, the eye line is level within 3 degrees, and
-// the axis passes within a tenth of the eye distance of the facial midline
-// (the eyes' midpoint and the middle of the mouth: on a head turned a little
-// to one side the two part by about that much).
+// the axis passes within a tenth of the eye distance of the eyes' midpoint
+// (the axis of a face, axis_geometry.h: not the mouth, which a head turned
+// even a little moves off it; on the portrait's own marks the mouth lies 0.09
+// eye distances beside the line through the eyes square to them).
 inline void ExpectAxisOnMidline(int width, int height, const Axis& axis, const Marks& m) {
   const Marks drawn = Drawn(width, height, axis.angle, axis.shift, m);
   EXPECT_NEAR(LevellingAngle(drawn.leftEye, drawn.rightEye), 0.0, 3.0);
@@ -127,8 +128,6 @@ inline void ExpectAxisOnMidline(int width, int height, const Axis& axis, const M
   const double d = m.EyeDistance();
   EXPECT_NEAR(g.DistanceFromAxis(axis.shift, m.EyesMiddle()), 0.0, d / 10)
       << "the eyes' midpoint; angle " << axis.angle << " shift " << axis.shift;
-  EXPECT_NEAR(g.DistanceFromAxis(axis.shift, m.mouth), 0.0, d / 10)
-      << "the mouth; angle " << axis.angle << " shift " << axis.shift;
 }
 
 }  // namespace image::testing

@@ -147,6 +147,7 @@ TEST(ReportRecords, ReadBackIntoARecordItIsWrittenAgainAsItWas) {
   second.face = cli::FaceRecord{10, 20, 30, 30, std::nullopt, "blazeface", std::nullopt, 0, std::nullopt, std::nullopt};
   second.outputs = {"out/bad\xFF.face2.left.png"};
   r.otherFaces.push_back(second);
+  r.profilesLeftOut = 2;
   cli::Record failed;
   failed.file = "b.jpg";
   failed.error = "cannot decode";
@@ -155,6 +156,8 @@ TEST(ReportRecords, ReadBackIntoARecordItIsWrittenAgainAsItWas) {
     const Json read = cli::ReportRecords(ReportOf({record})).at(0);
     EXPECT_EQ(cli::RecordJson(cli::RecordFromJson(read)), written) << written;
   }
+  EXPECT_EQ(cli::RecordJson(r)["faces_left_out"], Json::parse(R"([{"why": "profile: one eye hidden", "count": 2}])"));
+  EXPECT_FALSE(cli::RecordJson(failed).contains("faces_left_out"));
   EXPECT_EQ(cli::RecordFromJson(Json::parse(R"({"file": "a", "shift": -2147483648})")).shift, INT32_MIN);
   // A face written before its score, roll, yaw and key points were: they
   // stay unset.

@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "image/analysis/affine_view.h"
 #include "image/analysis/axis_geometry.h"
 #include "image/analysis/axis_search.h"
 #include "image/analysis/face_axis.h"
@@ -54,6 +55,33 @@ TEST(FaceAxis, FollowsTheFaceOfPortraitsTurnedAnyWay) {
       ASSERT_TRUE(found.has_value());
       image::testing::ExpectAxisOnMidline(photo.Width(), photo.Height(), found->axis, marks);
       EXPECT_EQ(found->warning, "");
+    }
+  }
+}
+
+// The portraits turned every 5 degrees through the whole circle (every 45
+// under the sanitizers, whose runs cost many times more): every face found
+// stands the right way up, its roll within 10 degrees of the marks' (never
+// read upside down with its eyes and mouth swapped), its mouth below its eyes.
+TEST(FaceFinder, ReadsThePortraitsTheRightWayUpAtEveryTurn) {
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr int kStep = 45;
+#else
+  constexpr int kStep = 5;
+#endif
+  for (const image::testing::Portrait& p : {kAstronaut, kVicePresident}) {
+    const image::Surface original = image::testing::LoadPhoto(p.photo);
+    for (int turn = -180 + kStep; turn <= 180; turn += kStep) {
+      SCOPED_TRACE(std::string(p.photo) + " turned " + std::to_string(turn));
+      const image::Surface photo = Drawn(original, static_cast<float>(turn), 0);
+      const Marks marks = image::testing::Drawn(photo.Width(), photo.Height(), turn, 0, p.marks);
+      const std::vector<image::Face> faces = Finder().Find(photo, image::FaceCount::Largest);
+      ASSERT_EQ(faces.size(), 1u);
+      const image::Face& face = faces.front();
+      EXPECT_LT(image::testing::AngleBetween(face.roll, marks.Roll()), 10.0) << "roll " << face.roll;
+      const image::PointF eyes = face.EyePair()->Middle(), mouth = face.landmarks->mouth;
+      const image::PointF down = image::Affine::Turning(-face.roll)({mouth.x - eyes.x, mouth.y - eyes.y});
+      EXPECT_GT(down.y, 0.5 * face.EyePair()->Distance());
     }
   }
 }
@@ -194,28 +222,58 @@ TEST(FaceAxis, FaceWinsOverAMoreSymmetricObjectBesideIt) {
 
 namespace {
 
-// Key points that contradict one another (the eye line read 10 degrees off
-// where the nose and mouth stand upright, as a misread eye gives) on a face
-// that is exactly symmetric: the score finds its axis within the window the
-// two span, and the record says that it differs from the eye line.
-TEST(FaceAxis, WarnsWhereTheSearchAndTheEyeLineDisagree) {
-  // The astronaut's face made exactly symmetric about its own middle, as
-  // above: its axis lies at column 200.5 of the 400 kept.
+// The astronaut's face made exactly symmetric about its own middle: its
+// axis lies at column 200.5 of the 400 kept, the eyes level.
+image::Surface SymmetricAstronaut() {
   const image::Surface photo = image::testing::LoadPhoto("astronaut");
   image::Surface cut(400, photo.Height());
   for (int y = 0; y < photo.Height(); ++y) std::copy(photo.Row(y) + 24, photo.Row(y) + 424, cut.Row(y));
-  const image::Surface face = image::testing::SymmetricComposite(cut);
-  const double d = 42, drop = d * std::tan(image::Radians(10));
-  image::Face misread;
-  misread.box = {150, 55, 100, 100};
-  misread.landmarks =
-      image::Landmarks{{179.5, 101.5}, {221.5, 101.5 + drop}, {200.5, 128}, {200.5, 147}, {155, 115}, {246, 115}};
-  misread.roll = -misread.EyePair()->LevellingAngle();
-  const std::optional<image::FaceAxis> found = image::FindFaceAxis(face, misread);
-  ASSERT_TRUE(found.has_value());
-  EXPECT_NEAR(found->axis.angle, 0.0, 1.0);
-  EXPECT_NEAR(found->axis.shift, 0.0, 2.0);
-  EXPECT_EQ(found->warning.rfind("the axis found and the eye line differ by ", 0), 0u) << found->warning;
+  return image::testing::SymmetricComposite(cut);
+}
+
+image::Face SymmetricFace(std::optional<double> yaw) {
+  image::Face face;
+  face.box = {150, 55, 100, 100};
+  face.landmarks = image::Landmarks{{179.5, 101.5}, {221.5, 101.5}, {200.5, 128}, {200.5, 147}, {155, 115}, {246, 115}};
+  face.yaw = yaw;
+  return face;
+}
+
+// The record warns of a head turned more than 30 degrees (its halves cannot
+// mirror each other), and of an axis the user's own angle took away from
+// the eye line; the axis itself stays through the eyes.
+TEST(FaceAxis, WarnsOfATurnedHeadAndOfAnAxisOffTheEyeLine) {
+  struct WarnCase {
+    const char* name;
+    std::optional<double> yaw, givenAngle;
+    const char* warningStart;
+  };
+  const WarnCase cases[] = {
+      {"frontal", 0.0, {}, ""},
+      {"turned 25 degrees", 25.0, {}, ""},
+      {"turned 30 degrees", -30.0, {}, ""},
+      {"turned 35 degrees", 35.0, {}, "head turned: mirrored halves differ"},
+      {"turned -40 degrees", -40.0, {}, "head turned: mirrored halves differ"},
+      {"yaw unknown", {}, {}, ""},
+      {"the user's angle 10 degrees off", 0.0, -10.0, "the axis found and the eye line differ by "},
+  };
+  const image::Surface photo = SymmetricAstronaut();
+  for (const WarnCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    image::AxisHint hint;
+    hint.angle = c.givenAngle;
+    hint.angleSpan = 2;
+    const std::optional<image::FaceAxis> found = image::FindFaceAxis(photo, SymmetricFace(c.yaw), hint);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->warning.rfind(c.warningStart, 0), 0u) << found->warning;
+    if (std::string(c.warningStart).empty()) {
+      EXPECT_EQ(found->warning, "");
+    }
+    if (!c.givenAngle) {
+      EXPECT_NEAR(found->axis.angle, 0.0, 1.0);
+      EXPECT_NEAR(found->axis.shift, 0.0, 2.0);
+    }
+  }
 }
 
 }  // namespace

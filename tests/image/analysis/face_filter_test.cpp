@@ -34,8 +34,9 @@ const KeepCase kKeeps[] = {
     {"the eyes on the bottom edge, the face upside down", {.centre = {100, 146}, .roll = 180}, true},
     {"the eyes below it", {.centre = {100, 146.01}, .roll = 180}, false},
     {"the box beyond the photo, the eyes in it", {.centre = {100, 140}, .size = 60}, true},
-    {"turned well to one side", {.noseShift = 15}, true},
-    {"a side view", {.noseShift = 17}, false},
+    {"turned three-quarters, the nose tip on an eye", {.noseShift = 8}, true},
+    {"the nose tip just short of a quarter of the eye distance beyond it", {.noseShift = 11.9}, true},
+    {"a profile: the nose tip a quarter of the eye distance beyond an eye", {.noseShift = 12}, false},
 };
 
 TEST(KeptFaces, KeepsFacesWhoseAxisCanBeFound) {
@@ -43,6 +44,24 @@ TEST(KeptFaces, KeepsFacesWhoseAxisCanBeFound) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(KeptFaces({testing::Sighting(c.shape)}, kWidth, kHeight).size(), c.kept ? 1u : 0u);
   }
+}
+
+// Three-quarter faces stay whatever the network guesses of the far ear (the
+// nose tip beyond it, as on faces that were left out before); only the
+// profiles are counted as left out, not the faces too small or off the photo.
+TEST(KeptFaces, CountsTheProfilesLeftOut) {
+  Candidate farEarGuessed = testing::Sighting({.centre = {50, 50}, .noseShift = 6});
+  farEarGuessed.points[5] = {farEarGuessed.points[2].x - 1, farEarGuessed.points[5].y};
+  const std::vector<Candidate> found = {farEarGuessed, testing::Sighting({.centre = {150, 50}, .noseShift = -17}),
+                                        testing::Sighting({.centre = {100, 110}, .noseShift = 20}),
+                                        testing::Sighting({.centre = {100, 100}, .eyes = 5})};
+  FacesLeftOut leftOut;
+  const std::vector<Face> faces = KeptFaces(found, kWidth, kHeight, &leftOut);
+  ASSERT_EQ(faces.size(), 1u);
+  EXPECT_EQ(faces.front().Centre().x, 50);
+  ASSERT_TRUE(faces.front().yaw.has_value());
+  EXPECT_GT(*faces.front().yaw, 45);
+  EXPECT_EQ(leftOut.profiles, 2);
 }
 
 TEST(KeptFaces, PutsTheLargestFirstAndFacesOfOneSizeAsFound) {

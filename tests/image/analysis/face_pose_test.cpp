@@ -1,6 +1,7 @@
 // A head's yaw from its key points: none when facing the camera, its sign
-// for a head turned either way, and nothing for a side view; the same at
-// any roll.
+// for a head turned either way, past 45 degrees where the nose tip passes
+// the guessed ear; the same at any roll. And which faces are true profiles
+// (an eye behind the nose).
 #include "image/analysis/face_pose.h"
 
 #include <gtest/gtest.h>
@@ -26,9 +27,9 @@ const YawCase kYaws[] = {
     {"towards the photo's right", 8, 26.56505117707799},
     {"towards the photo's left", -8, -26.56505117707799},
     {"nearly a side view", 15.5, 44.090619550800860},
-    {"the nose tip on the right ear", 16, std::nullopt},
-    {"a side view, the nose beyond the right ear", 20, std::nullopt},
-    {"a side view, the nose beyond the left ear", -20, std::nullopt},
+    {"the nose tip on the right ear", 16, 45.0},
+    {"the nose beyond the right ear: 36 and -4 from the ears", 20, 51.340191745909905},
+    {"the nose beyond the left ear", -20, -51.340191745909905},
 };
 
 TEST(Yaw, ReadsTheNoseTipsPlaceBetweenTheEars) {
@@ -47,7 +48,6 @@ TEST(Yaw, ReadsTheNoseTipsPlaceBetweenTheEars) {
 // still towards the face's own right (upside down, the photo's left).
 TEST(Yaw, IsTheSameAtAnyRoll) {
   for (const YawCase& c : kYaws) {
-    if (!c.yaw && c.noseShift == 16) continue;  // on the boundary: rounding decides
     for (const double roll : {35.0, 90.0, -135.0, 180.0}) {
       SCOPED_TRACE(std::string(c.name) + ", roll " + std::to_string(roll));
       const Landmarks l = testing::Sighting({.roll = roll, .noseShift = c.noseShift}).KeyPoints();
@@ -66,6 +66,31 @@ TEST(Yaw, NeedsTheFacesOwnRoll) {
   const Landmarks l = testing::Sighting({.roll = 180, .noseShift = 8}).KeyPoints();
   EXPECT_FALSE(Yaw(l, 0).has_value());
   EXPECT_NEAR(*Yaw(l, 180), 26.56505117707799, 1e-9);
+}
+
+}  // namespace
+}  // namespace image
+
+namespace image {
+namespace {
+
+// Eyes 16 pixels apart: the nose tip 12 pixels beside their midpoint lies
+// a quarter of the eye distance beyond an eye, which has gone behind it
+// (the boundary itself left to rounding).
+TEST(IsProfile, LeavesOutFacesWithTheNoseTipWellBeyondAnEye) {
+  struct ProfileCase {
+    double noseShift;
+    bool profile;
+  };
+  for (const ProfileCase c :
+       {ProfileCase{0, false}, ProfileCase{8, false}, ProfileCase{11.9, false}, ProfileCase{-11.9, false},
+        ProfileCase{12.1, true}, ProfileCase{-12.1, true}, ProfileCase{20, true}}) {
+    for (const double roll : {0.0, 35.0, 90.0, -135.0, 180.0}) {
+      SCOPED_TRACE("nose " + std::to_string(c.noseShift) + ", roll " + std::to_string(roll));
+      const Landmarks l = testing::Sighting({.roll = roll, .noseShift = c.noseShift}).KeyPoints();
+      EXPECT_EQ(IsProfile(l, roll), c.profile);
+    }
+  }
 }
 
 }  // namespace

@@ -26,6 +26,9 @@ struct StandIn {
   testing::FaceShape truth;
   double reach = 30;
   std::optional<double> wrongStep{};
+  // Read from a cut within `reach` of upside down: the face read the wrong
+  // way up, upright in the cut, with this score.
+  std::optional<float> upsideDownScore{};
   std::vector<double> cutsAt{};  // the rolls of the plain readings' cuts
   int mirrored = 0;
 
@@ -37,7 +40,10 @@ struct StandIn {
         cutsAt.push_back(seen.Roll());
       }
       testing::FaceShape read = truth;
-      if (std::abs(TurnBetween(seen.Roll(), truth.roll)) > reach) {
+      if (upsideDownScore && std::abs(TurnBetween(seen.Roll(), truth.roll + 180)) <= reach) {
+        read.roll = truth.roll + 180;
+        read.score = *upsideDownScore;
+      } else if (std::abs(TurnBetween(seen.Roll(), truth.roll)) > reach) {
         if (!wrongStep) return std::nullopt;
         read.roll = seen.Roll() + *wrongStep;
       }
@@ -65,16 +71,17 @@ struct ReadingsCase {
   bool found;
 };
 
-// kRollHolds is 8 degrees, kMostUprightReadings 3.
+// kRollHolds is 8 degrees, kMostUprightReadings 3. A reading that holds is
+// read the other way up as well (its roll + 180), which finds nothing here.
 const ReadingsCase kReadings[] = {
-    {"the claim right", 12, 12, {}, {12}, true},
-    {"the claim just inside the hold", 19.9, 12, {}, {19.9}, true},
-    {"the claim just outside it: read again", 20.1, 12, {}, {20.1, 12}, true},
-    {"the claim far off, within reach", -15, 12, {}, {-15, 12}, true},
+    {"the claim right", 12, 12, {}, {12, 192}, true},
+    {"the claim just inside the hold", 19.9, 12, {}, {19.9, 192}, true},
+    {"the claim just outside it: read again", 20.1, 12, {}, {20.1, 12, 192}, true},
+    {"the claim far off, within reach", -15, 12, {}, {-15, 12, 192}, true},
     {"the claim out of reach", 100, 12, {}, {100}, false},
     {"misread on and on: three readings", 100, 12, 20.0, {100, 120, 140}, false},
-    {"misread, then read rightly", 50, 12, -25.0, {50, 25, 12}, true},
-    {"across the half turn", 178, -176, {}, {178}, true},
+    {"misread, then read rightly", 50, 12, -25.0, {50, 25, 12, 192}, true},
+    {"across the half turn", 178, -176, {}, {178, 4}, true},
 };
 
 TEST(RefineRoll, ReadsAgainUntilTheRollHolds) {
@@ -90,6 +97,47 @@ TEST(RefineRoll, ReadsAgainUntilTheRollHolds) {
     EXPECT_EQ(net.mirrored, 1);
     EXPECT_NEAR(face->centre.x, 100.5, 1e-9);
     EXPECT_NEAR(face->points[2].x, testing::Sighting(net.truth).points[2].x + 0.5, 1e-9);
+  }
+}
+
+// A face upside down that the network also reads upright in a cut turned
+// the wrong way (as it does with some portraits turned by 135 degrees): the
+// reading the other way up scores better and wins; where the wrong way up
+// scores better, it stays (the network's score is all there is to go by);
+// and a face whose way up its sightings settle is read one way only.
+TEST(RefineRoll, ReadsEachFaceBothWaysUpAndKeepsTheBetter) {
+  struct WayUpCase {
+    const char* name;
+    float upsideDownScore;
+    bool readOtherWayUp;
+    double roll;
+    std::vector<double> cutsAt;
+  };
+  const WayUpCase cases[] = {
+      {"read upside down at 0.8, upright at 0.9", 0.8f, true, 140, {-40, 140}},
+      {"read upside down at 0.95", 0.95f, true, -40, {-40, 140}},
+      {"the way up settled", 0.8f, false, -40, {-40}},
+  };
+  for (const WayUpCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    StandIn net{.truth = {.roll = 140}, .reach = 20, .upsideDownScore = c.upsideDownScore};
+    const std::optional<Candidate> face = RefineRoll(net.Reader(), testing::Sighting({.roll = -40}), c.readOtherWayUp);
+    ASSERT_TRUE(face.has_value());
+    EXPECT_NEAR(TurnBetween(face->Roll(), c.roll), 0, 1e-9);
+    ExpectRolls(net.cutsAt, c.cutsAt);
+  }
+}
+
+// Two sightings of one face from views at other turns that agree on its
+// roll settle its way up: no reading the other way up.
+TEST(RefineFace, ReadsTheOtherWayUpOnlyWhereTheSightingsLeaveItOpen) {
+  for (const bool agree : {true, false}) {
+    SCOPED_TRACE(agree ? "two sightings agree" : "one sighting");
+    StandIn net{.truth = {.roll = 12}};
+    std::vector<Candidate> claims = {testing::Sighting({.roll = 12, .score = 0.9f})};
+    if (agree) claims.push_back(testing::Sighting({.roll = 14, .score = 0.85f}));
+    ASSERT_TRUE(RefineFace(net.Reader(), claims, false).has_value());
+    ExpectRolls(net.cutsAt, agree ? std::vector<double>{12} : std::vector<double>{12, 192});
   }
 }
 
@@ -143,10 +191,11 @@ struct ClaimsCase {
   bool found;
 };
 
-// With the stand-in's reach of 30 degrees, and kSameRoll of 10.
+// With the stand-in's reach of 30 degrees, and kSameRoll of 10. A claim that
+// holds is read the other way up too, unless the claims agree on the roll.
 const ClaimsCase kClaims[] = {
-    {"a confident face ends the search", {{.roll = 0}, {.roll = 60}}, false, 0, 0.9f, {0}, true},
-    {"a doubtful face: the next claim tried", {{.roll = 0}, {.roll = 60}}, false, 0, 0.78f, {0, 60}, true},
+    {"a confident face ends the search", {{.roll = 0}, {.roll = 60}}, false, 0, 0.9f, {0, 180}, true},
+    {"a doubtful face: the next claim tried", {{.roll = 0}, {.roll = 60}}, false, 0, 0.78f, {0, 180, 60}, true},
     {"a claim like one tried is not tried",
      {{.roll = 0}, {.roll = 9}, {.roll = -9.5}, {.roll = 50}},
      false,
@@ -156,8 +205,8 @@ const ClaimsCase kClaims[] = {
      true},
     {"claims across the half turn are alike", {{.roll = 175}, {.roll = -176}}, false, 90, 0.9f, {175}, false},
     {"no claim holds", {{.roll = 0}}, false, 90, 0.9f, {0}, false},
-    {"then its quarter turns", {{.roll = 0}}, true, 90, 0.9f, {0, 90}, true},
-    {"all of them", {{.roll = 5}}, true, -85, 0.9f, {5, 95, 185, 275}, true},
+    {"then its quarter turns", {{.roll = 0}}, true, 90, 0.9f, {0, 90, 270}, true},
+    {"all of them", {{.roll = 5}}, true, -85, 0.9f, {5, 95, 185, 275, 95}, true},
     {"none of them holds", {{.roll = 45}}, true, 0, 0.9f, {45, 135, 225, 315}, false},
 };
 
@@ -181,13 +230,14 @@ TEST(RefineFace, KeepsTheBestScoredReading) {
   int reads = 0;
   const UprightReader read = [&](const Candidate& seen, bool) -> std::optional<Candidate> {
     ++reads;
-    return testing::Sighting({.roll = seen.Roll(), .score = seen.Roll() > 30 ? 0.79f : 0.76f});
+    return testing::Sighting(
+        {.roll = seen.Roll(), .score = std::abs(TurnBetween(seen.Roll(), 60)) < 30 ? 0.79f : 0.76f});
   };
   const std::vector<Candidate> claims = {testing::Sighting({.roll = 0}), testing::Sighting({.roll = 60})};
   const std::optional<Candidate> face = RefineFace(read, claims, false);
   ASSERT_TRUE(face.has_value());
   EXPECT_NEAR(face->Roll(), 60, 1e-9);
-  EXPECT_EQ(reads, 4);  // each claim read plainly and in a mirror
+  EXPECT_EQ(reads, 6);  // each claim read plainly, the other way up and in a mirror
 }
 
 }  // namespace
