@@ -19,15 +19,7 @@ import tempfile
 import time
 from pathlib import Path
 
-from devtools import Browser
-
-
-def evaluate(browser, session, expression):
-    result = browser.send("Runtime.evaluate", {"expression": expression, "awaitPromise": True,
-                                               "returnByValue": True}, session, timeout=60)
-    if "exceptionDetails" in result:
-        raise RuntimeError(f"script failed: {result['exceptionDetails']}")
-    return result["result"].get("value")
+from devtools import Browser, evaluate
 
 
 # Runs in the page: what is shown and in which order, and how long a change takes.
