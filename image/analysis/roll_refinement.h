@@ -47,8 +47,8 @@ std::optional<Candidate> ReadUpright(const BlazeFace& net, const Surface& photo,
 // The readings of a face and of its mirror image averaged: the network reads
 // the two a little differently (a tilt of a degree or two on a head turned
 // to one side), and the mean is as true to the one as to the other. The
-// best score of the two.
-Candidate MeanReading(const Candidate& a, const Candidate& b);
+// best score of them all. `readings` holds one or more.
+Candidate MeanReading(const std::vector<Candidate>& readings);
 
 // The claim read a quarter turn off `quarters` times: its points turned
 // clockwise about its middle.
@@ -59,8 +59,8 @@ Candidate QuarterTurned(const Candidate& claim, int quarters);
 // `readOtherWayUp`, that face also read turned by half a turn, the better
 // scored of the two kept (the network reads some faces upside down as
 // upright ones, with a roll 30 to 45 degrees off); its reading averaged
-// with the mirror's (unless it is a true profile: no mirror axis to find,
-// so no mirror reading); or nothing.
+// with the mirror's, read in cuts of three sizes (unless it is a true
+// profile: no mirror axis to find, so no mirror reading); or nothing.
 std::optional<Candidate> RefineRoll(const UprightReader& read, Candidate claim, bool readOtherWayUp = true);
 
 // One face's sightings (`claims`, best scored first) refined: the

@@ -93,10 +93,10 @@ TEST(RefineRoll, ReadsAgainUntilTheRollHolds) {
     ASSERT_EQ(face.has_value(), c.found);
     if (!face) continue;
     EXPECT_NEAR(TurnBetween(face->Roll(), c.truth), 0, 1e-9);
-    // The plain and the mirror's readings averaged.
-    EXPECT_EQ(net.mirrored, 1);
-    EXPECT_NEAR(face->centre.x, 100.5, 1e-9);
-    EXPECT_NEAR(face->points[2].x, testing::Sighting(net.truth).points[2].x + 0.5, 1e-9);
+    // The plain reading and the mirror's, read in cuts of three sizes, averaged.
+    EXPECT_EQ(net.mirrored, 3);
+    EXPECT_NEAR(face->centre.x, 100.75, 1e-9);
+    EXPECT_NEAR(face->points[2].x, testing::Sighting(net.truth).points[2].x + 0.75, 1e-9);
   }
 }
 
@@ -153,7 +153,7 @@ TEST(RefineRoll, ReadsNoMirrorOfASideView) {
 TEST(MeanReading, AveragesEveryPointAndKeepsTheBestScore) {
   const Candidate a = testing::Sighting({.centre = {10, 20}, .size = 30, .score = 0.7f});
   const Candidate b = testing::Sighting({.centre = {12, 24}, .size = 34, .roll = 10, .score = 0.9f});
-  const Candidate m = MeanReading(a, b);
+  const Candidate m = MeanReading({a, b});
   EXPECT_FLOAT_EQ(m.score, 0.9f);
   EXPECT_DOUBLE_EQ(m.size, 32);
   EXPECT_DOUBLE_EQ(m.centre.x, 11);
@@ -237,7 +237,7 @@ TEST(RefineFace, KeepsTheBestScoredReading) {
   const std::optional<Candidate> face = RefineFace(read, claims, false);
   ASSERT_TRUE(face.has_value());
   EXPECT_NEAR(face->Roll(), 60, 1e-9);
-  EXPECT_EQ(reads, 6);  // each claim read plainly, the other way up and in a mirror
+  EXPECT_EQ(reads, 10);  // each claim read plainly, the other way up and in three mirror cuts
 }
 
 }  // namespace
