@@ -48,8 +48,8 @@ function webRound(composer, rgba, count) {
   let allMet = true;
   console.log(`angle ${SETTINGS.angle}, shift ${SETTINGS.shift}, fill ${SETTINGS.fill}; ${ROUNDS} alternating rounds`);
   console.log('picture                          native ms  WebAssembly ms  ratio  target');
-  for (const spec of photos) {
-    const [photo, maxSide] = spec.split(':');
+  for (const photoAndSide of photos) {
+    const [photo, maxSide] = photoAndSide.split(':');
     const rgbaPath = path.join(workDir, `${path.basename(photo)}-${maxSide}.rgba`);
     const [width, height] = execFileSync(nativeDriver, ['decode', photo, maxSide, rgbaPath]).toString().trim()
                               .split(' ').map(Number);
