@@ -98,17 +98,20 @@ struct OptionsDeleter {
   throw CodecError("cannot decode TIFF: " + (file.error.empty() ? fallback : file.error));
 }
 
+// No single buffer beyond what a page of the allowed size needs (16-bit
+// samples, four of them), whether libtiff or this reader allocates it.
+std::uint64_t LargestBuffer(std::uint64_t maxPixels) {
+  return std::min<std::uint64_t>(maxPixels * 8 + (std::uint64_t{16} << 20), std::uint64_t{1} << 40);
+}
+
 Tiff Open(MemoryFile& file, std::uint64_t maxPixels) {
   SilenceGlobalHandlers();
   const std::unique_ptr<TIFFOpenOptions, OptionsDeleter> options(TIFFOpenOptionsAlloc());
   if (!options) throw CodecError("cannot decode TIFF: out of memory");
   TIFFOpenOptionsSetErrorHandlerExtR(options.get(), KeepFirstError, &file);
   TIFFOpenOptionsSetWarningHandlerExtR(options.get(), IgnoreWarning, nullptr);
-  // No single buffer beyond what a page of the allowed size needs (16-bit
-  // samples, four of them): a forged strip size fails here, not in malloc.
-  const std::uint64_t largest =
-      std::min<std::uint64_t>(maxPixels * 8 + (std::uint64_t{16} << 20), std::uint64_t{1} << 40);
-  TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), static_cast<tmsize_t>(largest));
+  // A forged strip size fails here, not in malloc.
+  TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), static_cast<tmsize_t>(LargestBuffer(maxPixels)));
   Tiff tiff(TIFFClientOpenExt("TIFF", "r", &file, Read, Write, Seek, Close, Size, Map, Unmap, options.get()));
   if (!tiff) Fail(file, "not a readable TIFF file");
   return tiff;
@@ -298,6 +301,14 @@ Surface DecodeTiff(std::span<const std::uint8_t> data, std::uint64_t maxPixels, 
   TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width);
   TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height);
   CheckPixelLimit(width, height, maxPixels);
+  // The tile readers here hold one tile: forged tile sizes (a tile may
+  // legally be larger than its page) stop before that buffer is taken.
+  if (TIFFIsTiled(tiff.get()) != 0) {
+    const std::uint64_t tileBytes = TIFFTileSize64(tiff.get());  // 0 when it overflows
+    if (tileBytes == 0 || tileBytes > LargestBuffer(maxPixels)) {
+      throw CodecError("cannot decode TIFF: its tiles are larger than a page of the allowed size");
+    }
+  }
   const std::optional<TiffSampleForm> sampled = SampleFormOf(tiff.get());
   char reason[1024] = {};
   if (!sampled && TIFFRGBAImageOK(tiff.get(), reason) == 0) {

@@ -122,6 +122,35 @@ TEST(TiffDecode, TheFirstOfSeveralPagesIsReadWithItsProfileAndANote) {
   EXPECT_TRUE(image::DecodePhoto(image::testing::TiffFile(picture, options), kNoLimit).note.empty());
 }
 
+// A small uncompressed page of 16-bit grey whose header claims tiles of
+// `tileSide` x `tileSide` samples (one tile's bytes follow the directory).
+Bytes PageWithTilesOf(std::uint32_t tileSide) {
+  const std::array<std::array<std::uint32_t, 3>, 10> entries = {{
+      // tag, type (3 short, 4 long), value
+      {256, 4, 37},  // width, not a whole number of tiles
+      {257, 4, 29},
+      {258, 3, 16},
+      {259, 3, 1},
+      {262, 3, 1},  // black is zero
+      {277, 3, 1},
+      {322, 4, tileSide},
+      {323, 4, tileSide},
+      {324, 4, 200},  // the tile's offset
+      {325, 4, 64},
+  }};
+  Bytes out = {'I', 'I', 42, 0, 8, 0, 0, 0};
+  const auto put = [&out](std::uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+  };
+  put(entries.size(), 2);
+  for (const auto& [tag, type, value] : entries) {
+    put(tag, 2), put(type, 2), put(1, 4), put(value, 4);  // shorts sit in the low half, little-endian
+  }
+  put(0, 4);  // no further page
+  out.resize(264, 0);
+  return out;
+}
+
 TEST(TiffDecode, DamagedFilesAndLargePagesAreRefusedWithAReason) {
   const image::Surface picture = Picture(false);
   const Bytes good = image::testing::TiffFile(picture);
@@ -135,6 +164,10 @@ TEST(TiffDecode, DamagedFilesAndLargePagesAreRefusedWithAReason) {
       {"cut in half", Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2)), kNoLimit,
        "cannot decode TIFF: "},
       {"over the limit", good, 37 * 29 - 1, "37 x 29"},
+      // A tile may be larger than its page, but not larger than any page
+      // allowed: 8 GB, and 2 TB, of samples for a page of 37 x 29.
+      {"forged tiles", PageWithTilesOf(std::uint32_t{1} << 16), 4'000'000, "tiles are larger"},
+      {"forged tiles, no limit", PageWithTilesOf(std::uint32_t{1} << 20), kNoLimit, "tiles are larger"},
   };
   for (const auto& c : cases) {
     try {
