@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "cli/batch/input_error.h"
@@ -68,13 +69,25 @@ image::AxisSearchRange WholePhotoRange(const Options& options) {
   return range;
 }
 
+// A photo turned on a white canvas twice its size still compares a fifth of
+// its pairs at the best axis; a nearly white one compares almost none.
+constexpr double kSparseCoverage = 0.2;
+
 // The axis from the whole photo, with a warning when it lies at the edge of
-// the range searched.
+// the range searched or rests on little of the photo.
 AxisChoice WholePhotoAxis(const image::Surface& photo, const Options& options) {
-  const image::AxisSearchRange range = WholePhotoRange(options);
-  const std::optional<image::Axis> axis = image::FindAxis(photo, range);
+  image::AxisSearchRange range = WholePhotoRange(options);
+  std::optional<image::Axis> axis = image::FindAxis(photo, range);
+  std::string sparse;
+  if (!axis) {
+    range.minCoverage = kSparseCoverage;
+    axis = image::FindAxis(photo, range);
+    sparse = "little of the photo to compare (wide white borders or corners): check the axis";
+  }
   if (!axis) throw InputError("no axis found: too little of the photo to compare (is it nearly all white?)");
-  return {*axis, std::nullopt, std::nullopt, EdgeOfRangeWarning(*axis, range, photo.Width())};
+  std::string warning = EdgeOfRangeWarning(*axis, range, photo.Width());
+  if (!sparse.empty()) warning = warning.empty() ? sparse : sparse + "; " + warning;
+  return {*axis, std::nullopt, std::nullopt, warning};
 }
 
 // The faces that get outputs: none when no option needs them, else the

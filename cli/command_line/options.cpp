@@ -43,7 +43,7 @@ void DefineFaceOptions(CLI::App& app, Options& o, std::string& faces) {
 }
 
 // K/N with 1 <= K <= N.
-CLI::Validator ShardSpec() {
+CLI::Validator ShardValidator() {
   return CLI::Validator(
       [](const std::string& text) {
         int index = 0, count = 0;
@@ -62,7 +62,7 @@ void DefineBatchOptions(CLI::App& app, Options& o) {
                  "Take only the K-th of N parts of the inputs sorted by path (K from 1 to N), for one "
                  "job of an array")
       ->type_name("K/N")
-      ->check(ShardSpec());
+      ->check(ShardValidator());
   app.add_option("--from-reports", o.fromReports,
                  "Make the --sheet page from these JSON reports (of runs with --sheet) instead of "
                  "processing inputs")

@@ -74,6 +74,7 @@ struct Limits {
   int width = 0, height = 0;
   std::optional<PointF> through{};
   double throughSpan = 0;
+  double minCoverage = MirrorScore::kEnoughCoverage;
   bool Allows(double angle, std::int32_t shift) const {
     if (!(angle >= angleLow - 1e-9 && angle <= angleHigh + 1e-9 && shift >= shiftLow && shift <= shiftHigh))
       return false;
@@ -93,7 +94,7 @@ void ScoreGrid(const GreyPlane& plane, int width, int height, const std::vector<
     for (int t = -steps; t <= steps; ++t) {
       const std::int32_t shift = origin + t * plane.Factor();
       const MirrorScore& score = scores[static_cast<std::size_t>(t + steps)];
-      if (score.Valid() && limits.Allows(angle, shift)) out.push_back({angle, shift, score});
+      if (score.Valid(limits.minCoverage) && limits.Allows(angle, shift)) out.push_back({angle, shift, score});
     }
   }
 }
@@ -162,7 +163,8 @@ std::optional<Axis> FindAxis(const Surface& photo, const AxisSearchRange& range)
                       width,
                       height,
                       range.through,
-                      range.throughSpan};
+                      range.throughSpan,
+                      range.minCoverage};
   if (limits.angleLow > limits.angleHigh || limits.shiftLow > limits.shiftHigh) return std::nullopt;
   const Better better{range.angleCentre, range.shiftCentre};
 

@@ -28,6 +28,10 @@ struct AxisSearchRange {
   // from the photo's centre.
   std::optional<PointF> through;
   double throughSpan = 0;
+  // Candidates count where at least this share of their region's weight
+  // was compared. A photo turned on a larger white canvas has too little
+  // everywhere for the usual share, yet still one clear axis.
+  double minCoverage = MirrorScore::kEnoughCoverage;
 };
 
 // Coarse to fine: whole degrees and steps of a few pixels on a copy about 96

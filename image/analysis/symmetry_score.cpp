@@ -18,7 +18,6 @@ constexpr double kRegionTop = 0.05;
 constexpr double kRegionBottom = 0.65;
 constexpr double kRegionPeak = 0.35;
 constexpr double kRegionWidth = 0.25;
-constexpr double kMinCoverage = 0.5;
 constexpr double kWholeTop = 0.05;
 constexpr double kWholeBottom = 0.95;
 // Samples are compared in sixteenths of a grey level, as 16-bit integers, so
@@ -127,7 +126,7 @@ GreyPlane Reduce(const GreyPlane& full, int factor) {
   return reduced;
 }
 
-bool MirrorScore::Valid() const { return coverage >= kMinCoverage && std::isfinite(difference); }
+bool MirrorScore::Valid(double minCoverage) const { return coverage >= minCoverage && std::isfinite(difference); }
 
 TurnScorer::TurnScorer(const GreyPlane& plane, int photoWidth, int photoHeight, double shiftOrigin, int steps,
                        int rowStride, ScoreRegion region)

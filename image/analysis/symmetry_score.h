@@ -87,9 +87,11 @@ GreyPlane GreyOf(const Surface& photo);
 GreyPlane Reduce(const GreyPlane& full, int factor);
 
 struct MirrorScore {
+  // Half the region's weight compared: less, and a score says little.
+  static constexpr double kEnoughCoverage = 0.5;
   double difference = 0;  // weighted mean absolute difference, 0 to 255
   double coverage = 0;    // share of the region's weight that was compared
-  bool Valid() const;
+  bool Valid(double minCoverage = kEnoughCoverage) const;
 };
 
 // Scores one turn of the photo for a run of shifts at once: shift

@@ -12,7 +12,7 @@ using toolkit::SystemColor;
 FrmMain::FrmMain(Actions actions) : Form("Trel Vik", 0x00A0C4A8, {0, 0, 14505, 10950}), actions_(std::move(actions)) {}
 
 void FrmMain::Design() {
-  const toolkit::FontSpec labelFont{"Tahoma", 8.25, 700};
+  const toolkit::FontDesign labelFont{"Tahoma", 8.25, 700};
 
   // Labels first: they lie beneath the windowed controls of their container.
   lblOrig.Create(*this, {.rect = {120, 1680, 5535, 375},

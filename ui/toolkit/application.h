@@ -27,7 +27,7 @@ struct ApplicationSetup {
   // Registered before any window exists.
   std::vector<EmbeddedFont> fonts;
   // For every control whose design names no font.
-  FontSpec defaultFont;
+  FontDesign defaultFont;
   // Designed pictures to decode on a second core while the toolkit starts,
   // in this order; the bytes must outlive the application.
   std::vector<Bytes> decodeAhead;

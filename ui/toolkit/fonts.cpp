@@ -52,7 +52,7 @@ void PrepareFontConfiguration() {
 #endif
 }
 
-QFont MakeFont(const FontSpec& design) {
+QFont MakeFont(const FontDesign& design) {
   QFont font = design.name.empty() ? QFont() : QFont(QString::fromStdString(design.name));
   font.setPointSizeF(design.size);
   // The design's weights are on the 100..900 scale, as are Qt's.

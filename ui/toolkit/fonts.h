@@ -26,12 +26,12 @@ void RegisterEmbeddedFonts(const std::vector<EmbeddedFont>& fonts);
 // fonts are registered; does nothing where the platform has no fontconfig.
 void PrepareFontConfiguration();
 
-struct FontSpec {
+struct FontDesign {
   std::string name;    // empty: the application's default font
   double size = 8.25;  // points
   int weight = 400;    // 400 normal, 700 bold
 };
 
-QFont MakeFont(const FontSpec& design);
+QFont MakeFont(const FontDesign& design);
 
 }  // namespace toolkit

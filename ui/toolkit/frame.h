@@ -20,7 +20,7 @@ class Frame : public Control, public Container {
     std::string caption;
     COLORREF backColor = 0;
     COLORREF foreColor = 0;
-    FontSpec font{};
+    FontDesign font{};
   };
   void Create(Container& parent, const Design& design);
 

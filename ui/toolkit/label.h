@@ -19,7 +19,7 @@ class Label : public Control {
     std::string caption;
     Alignment alignment = Alignment::Left;
     bool transparent = true;
-    FontSpec font{};
+    FontDesign font{};
     COLORREF backColor = 0x8000000F;  // the button face, as labels default
   };
   void Create(Container& parent, const Design& design);

@@ -29,7 +29,7 @@ class ClassicStyle : public QProxyStyle {
 
 }  // namespace
 
-void ApplyClassicLook(QApplication& app, const FontSpec& defaultFont) {
+void ApplyClassicLook(QApplication& app, const FontDesign& defaultFont) {
   app.setStyle(new ClassicStyle);  // the application takes ownership
   QPalette palette;
   palette.setColor(QPalette::Window, ToQColor(SystemColor(kColorButtonFace)));

@@ -7,6 +7,6 @@ namespace toolkit {
 
 // One style and palette for every desktop: the classic system colours, the
 // given default font, and scroll bars whose track clicks step by a page.
-void ApplyClassicLook(QApplication& app, const FontSpec& defaultFont);
+void ApplyClassicLook(QApplication& app, const FontDesign& defaultFont);
 
 }  // namespace toolkit

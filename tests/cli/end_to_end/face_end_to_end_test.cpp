@@ -291,4 +291,32 @@ TEST(FacesEndToEnd, AWholePhotoAxisOnTheEdgeOfItsRangeIsWarnedOf) {
   }
 }
 
+// A photo without a face turned on a white canvas twice its size (as a
+// turned copy is kept whole) compares under half of its pairs at every
+// axis: its axis is still found, and the record says on how little; a white
+// photo has none.
+TEST(FacesEndToEnd, AFacelessPhotoOnAWideWhiteCanvasStillGetsItsAxis) {
+  const cli_test::ScratchFolder folder;
+  const image::Surface ridge = Ridge(300, 220);
+  image::Surface canvas(600, 440);
+  for (int y = 0; y < ridge.Height(); ++y) {
+    std::copy_n(ridge.Row(y), ridge.Width(), canvas.Row(y + 110) + 150);
+  }
+  image::testing::WriteBytes(folder.Path() / "small.png",
+                             image::EncodePng(image::testing::Update(canvas, {20.0f, 0}).modified));
+  image::testing::WriteBytes(folder.Path() / "white.png", image::EncodePng(image::Surface(200, 150)));
+
+  const cli_test::CliRun run =
+      cli_test::RunCli({"--auto", "--force", "--report", "r.json", "small.png", "white.png"}, folder.Path());
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(Count(run.err, "white.png: no axis found: too little of the photo to compare"), 1u) << run.err;
+  const std::string report = Text(folder.Path() / "r.json");
+  const cli::Json small = cli::ReportRecords(report).at(0);
+  EXPECT_EQ(small["file"], "small.png") << report;
+  EXPECT_EQ(small["axis_from"], "whole photo") << report;
+  EXPECT_NEAR(small["angle"].get<double>(), -20.0, 1.0) << report;
+  EXPECT_EQ(small["warning"], "little of the photo to compare (wide white borders or corners): check the axis")
+      << report;
+}
+
 }  // namespace
