@@ -90,6 +90,7 @@ function TrelvikEditor(onChange, words) {
     ed.auto = autoOf(card);
     ed.state = ed.state && ed.state.card === card ? ed.state : Object.assign({ card: card }, card.trelvikState || ed.auto);
     ed.isOpen = true;
+    forgetFit();
     root.hidden = false;
     document.body.classList.add('editing');
     var name = card.querySelector('h2').textContent;
@@ -189,7 +190,7 @@ function TrelvikEditor(onChange, words) {
   }
   function drawAxis() {
     var p = ed.preview, g = axisCanvas.getContext('2d'), a = geometry();
-    var scale = 1 / Math.max(1e-6, fitted().scale), far = p.w + p.h;
+    var scale = 1 / Math.max(1e-6, currentFit().scale), far = p.w + p.h;
     g.clearRect(0, 0, p.w, p.h);
     g.lineWidth = 2 * scale;
     g.strokeStyle = '#ff285a';
@@ -233,21 +234,31 @@ function TrelvikEditor(onChange, words) {
   // Dragging: the line follows the pointer; the handle turns it about its
   // point nearest the centre, which stays on it.
   var drag = null;
-  // Where the preview stands in its canvas's box (fitted, centred), in CSS pixels.
+  // Where the preview stands in its canvas's box (fitted, centred), in CSS
+  // pixels. Measured when a drag starts and kept until the window or the
+  // preview changes: measuring after the values are written, as every
+  // pointer move writes them, would lay the page out again each time.
+  var fit = null;
   function fitted() {
     var box = axisCanvas.getBoundingClientRect(), p = ed.preview;
     var scale = Math.min(box.width / p.w, box.height / p.h);
-    return { left: box.left + (box.width - p.w * scale) / 2, top: box.top + (box.height - p.h * scale) / 2,
-             scale: scale };
+    fit = { left: box.left + (box.width - p.w * scale) / 2, top: box.top + (box.height - p.h * scale) / 2,
+            scale: scale, of: p };
+    return fit;
   }
+  function currentFit() { return fit && fit.of === ed.preview ? fit : fitted(); }
+  function forgetFit() { fit = null; }
+  window.addEventListener('resize', forgetFit);
+  window.addEventListener('scroll', forgetFit, { passive: true, capture: true });
   ed.fitted = fitted;
   function at(e) {
-    var f = fitted();
+    var f = currentFit();
     return { x: (e.clientX - f.left) / f.scale, y: (e.clientY - f.top) / f.scale };
   }
   axisCanvas.addEventListener('pointerdown', function (e) {
     if (!ed.preview) return;
-    var p = at(e), a = geometry(), scale = 1 / fitted().scale;
+    fitted();
+    var p = at(e), a = geometry(), scale = 1 / fit.scale;
     var near = Math.hypot(p.x - a.handle.x, p.y - a.handle.y) <= 14 * scale;
     drag = { turn: near, from: p, shift: ed.state.shift, pivot: a.at };
     axisCanvas.setPointerCapture(e.pointerId);
