@@ -67,7 +67,7 @@ TileLayout TilesFor(int width, int height, int networkSide, int mostTilesAlong, 
   const double across = 1 + (mostTilesAlong - 1) * (1 - kTileOverlap);  // tiles' sides along the longer side
   TileLayout layout;
   layout.scale =
-      std::max(networkSide / longer, std::min(kTileEyeDistance / smallestEyes, networkSide * across / longer));
+      std::max(networkSide / longer, std::min(TileEyeDistance(networkSide) / smallestEyes, networkSide * across / longer));
   layout.side = networkSide / layout.scale;
   const double step = layout.side * (1 - kTileOverlap);
   layout.xs = TileStarts(width, layout.side, step);

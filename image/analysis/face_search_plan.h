@@ -19,20 +19,23 @@
 
 namespace image {
 
-// The tiles shrink the photo so that eyes FaceFinder::kSmallestEyeDistance
-// apart come to this many pixels apart: the 256-pixel network finds the
+// The tiles shrink the photo so that the smallest eyes wanted come to this
+// many pixels apart in a network's input: the 256-pixel network finds the
 // astronaut's face alone on white with its eyes 4 pixels apart, but at 6
 // missed one of two such faces in the composed group of the tests; the
-// 128-pixel one finds all of that group's faces at 8.
-inline constexpr double kTileEyeDistance = 8.0;
+// 128-pixel one finds all of that group's faces at 8. In real group photos
+// the 256-pixel network missed two plain faces of a crowd at 8 (eyes 21
+// photo pixels apart, 10.5 in the tile) and found them at 9; at 10 it found
+// no more than at 9, with a sixth more tiles on photos up to 2048 long.
+constexpr double TileEyeDistance(int networkSide) { return networkSide >= 256 ? 9.0 : 8.0; }
 // Of a tile's side: a face cut by one tile is whole in the next.
 inline constexpr double kTileOverlap = 0.25;
 // At most this many tiles along a side: on larger photos the tiles shrink
 // the photo further, and the smallest face found has its eyes apart by a
 // share of the longer side. Looking for every face, 5 tiles of 256 pixels
 // along a side (a run each, about 16 ms of one core, at each turn the faces
-// found stand at), for faces down to 16 pixels between the eyes up to 2048
-// pixels on the longer side, a 128th of it beyond (31 pixels at 4000).
+// found stand at), for faces down to 16 pixels between the eyes up to 1820
+// pixels on the longer side, a 114th of it beyond (35 pixels at 4000).
 // Looking for the largest face in a photo where the whole photo showed none,
 // 5 tiles of 128 pixels (3 ms each, upright only), for faces down to 20
 // pixels up to 1280, a 64th beyond (62 at 4000): on the small photos where

@@ -17,20 +17,20 @@ struct TileCase {
   const char* name;
   int width, height, side, mostTiles;
   double smallestEyes;
-  double eyesInReach;  // the smallest eye distance, in photo pixels, that comes to kTileEyeDistance
+  double eyesInReach;  // the smallest eye distance, in photo pixels, that comes to TileEyeDistance
   int across, down;
 };
 
 constexpr int kEvery = FaceFinder::kSmallestEyeDistance, kLargest = FaceFinder::kSmallestLargestEyeDistance;
 
 const TileCase kTiles[] = {
-    {"every face, 2048 long: 16 pixels between the eyes", 2048, 1536, 256, kMostTilesForEvery, kEvery, 16, 5, 4},
-    {"every face, 4000 long: a 128th", 4000, 3000, 256, kMostTilesForEvery, kEvery, 31.25, 5, 4},
-    {"every face, 1000 long", 1000, 800, 256, kMostTilesForEvery, kEvery, 16, 3, 2},
+    {"every face, 1792 long: 16 pixels between the eyes", 1792, 1344, 256, kMostTilesForEvery, kEvery, 16, 5, 4},
+    {"every face, 4000 long: a 114th", 4000, 3000, 256, kMostTilesForEvery, kEvery, 4000 * 9.0 / 1024, 5, 4},
+    {"every face, 1000 long", 1000, 800, 256, kMostTilesForEvery, kEvery, 16, 3, 3},
     {"the largest, 1280 long: 20 pixels", 960, 1280, 128, kMostTilesForLargest, kLargest, 20, 4, 5},
     {"the largest, 4000 long: a 64th", 4000, 2000, 128, kMostTilesForLargest, kLargest, 62.5, 5, 3},
     {"the largest, 451 x 300: two tiles", 451, 300, 128, kMostTilesForLargest, kLargest, 20, 2, 1},
-    {"smaller than one tile at that scale", 100, 60, 256, kMostTilesForEvery, kEvery, 8.0 * 100 / 256, 1, 1},
+    {"smaller than one tile at that scale", 100, 60, 256, kMostTilesForEvery, kEvery, 9.0 * 100 / 256, 1, 1},
 };
 
 // Along a side: one tile centred, or tiles from edge to edge, evenly
@@ -52,7 +52,7 @@ TEST(TilesFor, BringTheSmallestEyesWantedIntoReachWithAtMostFiveTilesAlong) {
   for (const TileCase& c : kTiles) {
     SCOPED_TRACE(c.name);
     const TileLayout tiles = TilesFor(c.width, c.height, c.side, c.mostTiles, c.smallestEyes);
-    EXPECT_NEAR(kTileEyeDistance / tiles.scale, c.eyesInReach, 1e-9);
+    EXPECT_NEAR(TileEyeDistance(c.side) / tiles.scale, c.eyesInReach, 1e-9);
     EXPECT_NEAR(tiles.side, c.side / tiles.scale, 1e-9);
     EXPECT_EQ(static_cast<int>(tiles.xs.size()), c.across);
     EXPECT_EQ(static_cast<int>(tiles.ys.size()), c.down);
