@@ -39,6 +39,11 @@ std::string InlineScript() {
          std::string(Text(assets::embedded::ReviewPageJs()));
 }
 
+bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+// Markup escaped; control characters as references, so that an attribute
+// keeps a name exactly (the page hands it back in corrections.json) without
+// raw control bytes in the page.
 std::string Escape(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -49,10 +54,34 @@ std::string Escape(std::string_view text) {
       case '>': out += "&gt;"; break;
       case '"': out += "&quot;"; break;
       case '\'': out += "&#39;"; break;
-      default: out += c;
+      default:
+        if (IsControl(static_cast<unsigned char>(c))) {
+          out += "&#" + std::to_string(static_cast<unsigned char>(c)) + ";";
+        } else {
+          out += c;
+        }
     }
   }
   return out;
+}
+
+// Text to read: control characters, which show as nothing, drawn as their
+// pictures (U+2400 to U+241F, U+2421 for delete), then escaped.
+std::string Shown(std::string_view text) {
+  std::string visible;
+  visible.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (!IsControl(byte)) {
+      visible += c;
+      continue;
+    }
+    const unsigned picture = byte == 0x7F ? 0x2421 : 0x2400 + byte;
+    visible += static_cast<char>(0xE0 | picture >> 12);
+    visible += static_cast<char>(0x80 | (picture >> 6 & 0x3F));
+    visible += static_cast<char>(0x80 | (picture & 0x3F));
+  }
+  return Escape(visible);
 }
 
 // Percent-encodes all but the characters a path may keep in a URL.
@@ -273,21 +302,21 @@ std::string ReviewPageRow(const Json& record, std::size_t index, const fs::path&
             Picture(StringOf(thumbs, "right"), OutputOf(outputs, "right"), "right result", "result", pageFolder) +
             "</div>";
     card += "<div class=text><h2><span class=n>" + std::to_string(index + 1) + "</span> <a href=\"" +
-            Href(link, pageFolder) + "\" tabindex=-1>" + Escape(fs::path(file).filename().string()) + "</a>";
+            Href(link, pageFolder) + "\" tabindex=-1>" + Shown(fs::path(file).filename().string()) + "</a>";
     if (faces > 1)
       card += " <span class=face>face " + std::to_string(k + 1) + " of " + std::to_string(faces) + "</span>";
-    card += "</h2><div class=dir>" + Escape(fs::path(file).parent_path().string()) + "</div>";
+    card += "</h2><div class=dir>" + Shown(fs::path(file).parent_path().string()) + "</div>";
     if (Failed(record)) {
       const Json& error = *Member(record, field::kError);
-      card += "<p class=error>Failed: " + Escape(error.is_string() ? error.get<std::string>() : error.dump()) + "</p>";
+      card += "<p class=error>Failed: " + Shown(error.is_string() ? error.get<std::string>() : error.dump()) + "</p>";
     }
     const std::string skipped = StringOf(record, field::kSkipped);
     if (!skipped.empty()) card += "<p class=skip>Skipped (" + Escape(skipped) + "): done by an earlier run.</p>";
     card += "<p class=values>" + Escape(ValuesInWords(face, record)) + "</p>";
     // How the file was read, when the user should know (stray bytes skipped).
     if (const std::string note = StringOf(record, "read_note"); !note.empty())
-      card += "<p class=note>Read with a note: " + Escape(note) + "</p>";
-    for (const std::string& w : warnings) card += "<p class=warning>" + Escape(w) + "</p>";
+      card += "<p class=note>Read with a note: " + Shown(note) + "</p>";
+    for (const std::string& w : warnings) card += "<p class=warning>" + Shown(w) + "</p>";
     cards += card + Details(face) + "</div></article>\n";
   }
   return cards;

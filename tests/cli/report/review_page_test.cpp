@@ -29,6 +29,17 @@ TEST(ReviewPageCards, ShowTheRecordEscapedWithItsStateForFilteringAndOrdering) {
   EXPECT_EQ(failedCard.find("data-score"), std::string::npos);
   EXPECT_EQ(failedCard.find("data-preview"), std::string::npos) << "a failed input has nothing to correct";
 
+  // Control characters: kept exactly in the attribute the page hands back,
+  // as references; drawn as their pictures where the name is read; never raw.
+  const cli::Json controls = cli::Json::parse(
+      R"({"file": "d\u0007ir/a\u0001b\u007f.jpg", "angle": null, "outputs": [], "error": "cannot read a\u0001b"})");
+  const std::string controlCard = cli::ReviewPageRow(controls, 0, "/work");
+  for (const char* part : {"data-file=\"d&#7;ir/a&#1;b&#127;.jpg\"", ">a\xE2\x90\x81" "b\xE2\x90\xA1.jpg</a>",
+                           "<div class=dir>d\xE2\x90\x87ir</div>", "Failed: cannot read a\xE2\x90\x81" "b"}) {
+    EXPECT_NE(controlCard.find(part), std::string::npos) << part << "\n" << controlCard;
+  }
+  for (const char raw : {'\x01', '\x07', '\x7F'}) EXPECT_EQ(controlCard.find(raw), std::string::npos) << int{raw};
+
   // An input a run with --resume skipped: marked, and found by the filter.
   const cli::Json skipped = cli::Json::parse(
       R"({"file": "a.jpg", "angle": 2, "outputs": ["a.left.png"], "error": null, "skipped": "outputs exist"})");
