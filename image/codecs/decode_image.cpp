@@ -73,7 +73,11 @@ ImageFormat SniffFormat(std::span<const std::uint8_t> data) {
 DecodedImage DecodePhoto(std::span<const std::uint8_t> data, std::uint64_t maxPixels) {
   using Decoder = Surface (*)(std::span<const std::uint8_t>, std::uint64_t, PhotoMetadata&);
   switch (SniffFormat(data)) {
-    case ImageFormat::Jpeg: return Upright(data, maxPixels, static_cast<Decoder>(DecodeJpeg));
+    case ImageFormat::Jpeg: {
+      PhotoMetadata metadata;
+      Surface upright = DecodeJpegUpright(data, maxPixels, metadata);
+      return {std::move(upright), std::move(metadata.iccProfile), std::move(metadata.note)};
+    }
     case ImageFormat::Png: return Upright(data, maxPixels, static_cast<Decoder>(DecodePng));
     case ImageFormat::Heif: return Upright(data, maxPixels, DecodeHeif);
     case ImageFormat::Webp: return Upright(data, maxPixels, DecodeWebp);

@@ -51,22 +51,6 @@ class TiffReader {
   bool little_ = true;
 };
 
-// Where the stored pixel shown at (x, y) of the upright picture lies, for a
-// stored picture of `width` x `height`.
-std::pair<int, int> StoredPosition(Orientation orientation, int x, int y, int width, int height) {
-  switch (orientation) {
-    case Orientation::Upright: return {x, y};
-    case Orientation::MirroredLeftRight: return {width - 1 - x, y};
-    case Orientation::Turned180: return {width - 1 - x, height - 1 - y};
-    case Orientation::MirroredTopBottom: return {x, height - 1 - y};
-    case Orientation::Transposed: return {y, x};
-    case Orientation::TurnedRight: return {y, height - 1 - x};
-    case Orientation::Transversed: return {width - 1 - y, height - 1 - x};
-    case Orientation::TurnedLeft: return {width - 1 - y, x};
-  }
-  return {x, y};
-}
-
 bool SwapsSides(Orientation orientation) { return static_cast<int>(orientation) >= 5; }
 
 }  // namespace
@@ -90,31 +74,62 @@ Orientation ReadExifOrientation(std::span<const std::uint8_t> tiff) {
   return Orientation::Upright;
 }
 
-Surface ApplyOrientation(Surface stored, Orientation orientation) {
-  if (orientation == Orientation::Upright || stored.Empty()) return stored;
-  const int width = stored.Width();
-  const int height = stored.Height();
-  Surface upright =
-      SwapsSides(orientation) ? Surface::ForOverwrite(height, width) : Surface::ForOverwrite(width, height);
-  // In square tiles, so that the column-wise side of a turn stays in cache.
-  constexpr int kTile = 64;
-  const Pixel* const source = stored.Data();
-  const std::ptrdiff_t stride = stored.Stride();
-  for (int top = 0; top < upright.Height(); top += kTile) {
-    const int bottom = std::min(top + kTile, upright.Height());
-    for (int left = 0; left < upright.Width(); left += kTile) {
-      const int right = std::min(left + kTile, upright.Width());
-      for (int y = top; y < bottom; ++y) {
-        Pixel* const row = upright.Row(y);
-        // The stored position moves by a fixed step along an upright row.
-        const auto [x0, y0] = StoredPosition(orientation, left, y, width, height);
-        const auto [x1, y1] = StoredPosition(orientation, left + 1, y, width, height);
-        const std::ptrdiff_t step = (x1 - x0) + (y1 - y0) * stride;
-        std::ptrdiff_t at = x0 + y0 * stride;
-        for (int x = left; x < right; ++x, at += step) row[x] = source[at];
+Surface UprightSurfaceFor(int storedWidth, int storedHeight, Orientation orientation) {
+  return SwapsSides(orientation) ? Surface::ForOverwrite(storedHeight, storedWidth)
+                                 : Surface::ForOverwrite(storedWidth, storedHeight);
+}
+
+void PlaceStoredRows(const Surface& band, int rows, int firstRow, int storedHeight, Orientation orientation,
+                     Surface& upright) {
+  const int width = band.Width();
+  // A few rows at a time: a turn writes each stored row down an upright
+  // column, and the next stored column's pixels of these rows, read for the
+  // next upright row, are then still in cache.
+  constexpr int kRowsAtOnce = 64;
+  for (int from = 0; from < rows; from += kRowsAtOnce) {
+    const int count = std::min(kRowsAtOnce, rows - from);
+    const int storedTop = firstRow + from;
+    if (!SwapsSides(orientation)) {
+      const bool mirrored = orientation == Orientation::MirroredLeftRight || orientation == Orientation::Turned180;
+      const bool flipped = orientation == Orientation::Turned180 || orientation == Orientation::MirroredTopBottom;
+      for (int i = 0; i < count; ++i) {
+        const Pixel* const in = band.Row(from + i);
+        const int y = storedTop + i;
+        Pixel* const out = upright.Row(flipped ? storedHeight - 1 - y : y);
+        if (mirrored) {
+          std::reverse_copy(in, in + width, out);
+        } else {
+          std::copy(in, in + width, out);
+        }
+      }
+      continue;
+    }
+    // Stored row y becomes upright column y (Transposed, TurnedLeft) or
+    // storedHeight - 1 - y (TurnedRight, Transversed); stored column x
+    // becomes upright row x, or width - 1 - x where the turn runs the
+    // other way (Transversed, TurnedLeft).
+    const bool columnsReversed = orientation == Orientation::TurnedRight || orientation == Orientation::Transversed;
+    const bool rowsReversed = orientation == Orientation::Transversed || orientation == Orientation::TurnedLeft;
+    const std::ptrdiff_t stride = band.Stride();
+    const Pixel* const top = band.Row(from);
+    for (int x = 0; x < width; ++x) {
+      Pixel* out = upright.Row(rowsReversed ? width - 1 - x : x);
+      const Pixel* in = top + x;
+      if (columnsReversed) {
+        out += storedHeight - 1 - storedTop;
+        for (int i = 0; i < count; ++i, in += stride) *out-- = *in;
+      } else {
+        out += storedTop;
+        for (int i = 0; i < count; ++i, in += stride) *out++ = *in;
       }
     }
   }
+}
+
+Surface ApplyOrientation(Surface stored, Orientation orientation) {
+  if (orientation == Orientation::Upright || stored.Empty()) return stored;
+  Surface upright = UprightSurfaceFor(stored.Width(), stored.Height(), orientation);
+  PlaceStoredRows(stored, stored.Height(), 0, stored.Height(), orientation, upright);
   return upright;
 }
 

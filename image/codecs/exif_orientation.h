@@ -31,4 +31,13 @@ Orientation ReadExifOrientation(std::span<const std::uint8_t> tiff);
 // The stored picture turned as the tag says; Upright returns it unchanged.
 Surface ApplyOrientation(Surface stored, Orientation orientation);
 
+// The same, a band of stored rows at a time, for a decoder that need not
+// hold the stored picture whole: the upright picture of a stored
+// `storedWidth` x `storedHeight` (its pixels not yet set), and the stored
+// rows firstRow .. firstRow + rows - 1, held in rows 0 .. rows - 1 of `band`
+// (as wide as the stored picture), written where the tag puts them.
+Surface UprightSurfaceFor(int storedWidth, int storedHeight, Orientation orientation);
+void PlaceStoredRows(const Surface& band, int rows, int firstRow, int storedHeight, Orientation orientation,
+                     Surface& upright);
+
 }  // namespace image

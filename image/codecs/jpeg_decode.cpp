@@ -1,5 +1,7 @@
 #include "image/codecs/jpeg_decode.h"
 
+#include "image/codecs/exif_orientation.h"
+
 // jpeglib.h uses FILE and size_t without including their headers.
 #include <cstdio>
 
@@ -286,6 +288,28 @@ Surface Decode(std::span<const std::uint8_t> data, std::uint64_t maxPixels, Phot
 }
 
 }  // namespace
+
+Surface DecodeJpegUpright(std::span<const std::uint8_t> data, std::uint64_t maxPixels, PhotoMetadata& metadata) {
+  JpegReader reader(data, maxPixels, &metadata);
+  if (metadata.orientation == Orientation::Upright) {
+    Surface surface = Surface::ForOverwrite(reader.Width(), reader.Height());
+    reader.ReadRows(surface);
+    metadata.note = reader.Note();
+    return surface;
+  }
+  // Every row is placed below, or the decode fails and the surface is dropped.
+  Surface upright = UprightSurfaceFor(reader.Width(), reader.Height(), metadata.orientation);
+  constexpr int kBandRows = 64;
+  Surface band = Surface::ForOverwrite(reader.Width(), std::min(kBandRows, reader.Height()));
+  for (int row = 0; row < reader.Height();) {
+    const int rows = reader.ReadRows(band);
+    if (rows == 0) break;
+    PlaceStoredRows(band, rows, row, reader.Height(), metadata.orientation, upright);
+    row += rows;
+  }
+  metadata.note = reader.Note();
+  return upright;
+}
 
 Surface DecodeJpeg(std::span<const std::uint8_t> data, std::uint64_t maxPixels) {
   return Decode(data, maxPixels, nullptr);

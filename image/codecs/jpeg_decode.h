@@ -32,6 +32,10 @@ Surface DecodeJpeg(std::span<const std::uint8_t> data, std::uint64_t maxPixels =
 // profile. A damaged tag or profile is left out, never an error; bytes
 // skipped outside the picture data leave a note (JpegReader::Note).
 Surface DecodeJpeg(std::span<const std::uint8_t> data, std::uint64_t maxPixels, PhotoMetadata& metadata);
+// The same with the orientation applied as the rows come, a band at a time:
+// a photo stored sideways is never also held as stored (a camera's portrait
+// is, and the stored copy cost a second picture's memory and its pages).
+Surface DecodeJpegUpright(std::span<const std::uint8_t> data, std::uint64_t maxPixels, PhotoMetadata& metadata);
 JpegInfo ReadJpegInfo(std::span<const std::uint8_t> data);
 
 // A JPEG decoded a band of rows at a time, top to bottom, as DecodeJpeg

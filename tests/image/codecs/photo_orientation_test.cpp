@@ -84,8 +84,9 @@ TEST(ExifOrientation, EightStoredFormsOfOnePngDecodeToTheSameUprightPicture) {
   }
 }
 
-TEST(ExifOrientation, JpegsAreTurnedAfterDecodingAndTheWindowsDecodingIgnoresTheTag) {
-  const image::Surface stored = image::testing::CoordinatePhoto(48, 32);
+TEST(ExifOrientation, JpegsAreTurnedAsTheTagSaysAndTheWindowsDecodingIgnoresTheTag) {
+  // Taller than the bands the rows are turned in, and not a multiple of one.
+  const image::Surface stored = image::testing::CoordinatePhoto(48, 150);
   const Bytes plain = image::EncodeJpeg(stored, 90);
   const image::Surface decoded = image::DecodeImage(plain, kNoLimit);
   for (int value = 1; value <= 8; ++value) {
