@@ -82,9 +82,9 @@ std::optional<Candidate> RefineRoll(const UprightReader& read, Candidate claim, 
     std::optional<Candidate> close = read(claim, false);
     if (!close) return std::nullopt;
     if (std::abs(TurnBetween(claim.Roll(), close->Roll())) < kRollHolds) {
-      if (readOtherWayUp) {
+      if (readOtherWayUp && close->score < kWayUpSettledScore) {
         // The face read the other way up too: a face upside down can be
-        // read upright with a good score, its eyes and mouth swapped.
+        // read upright with a fair score, its eyes and mouth swapped.
         const Candidate otherWay = QuarterTurned(*close, 2);
         const std::optional<Candidate> flipped = read(otherWay, false);
         if (flipped && std::abs(TurnBetween(otherWay.Roll(), flipped->Roll())) < kRollHolds &&

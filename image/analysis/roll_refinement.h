@@ -33,6 +33,14 @@ inline constexpr double kSameRoll = 10;
 // A face read upright with this score or more is taken without trying the
 // further claims.
 inline constexpr float kConfidentScore = 0.8f;
+// A face read with this score or more is the right way up: it is not read
+// the other way up as well. Measured on real photos and their copies turned
+// through the circle (662 readings): faces upside down that the network read
+// as upright ones scored 0.75 to 0.80 (and 0.91 to 0.94 read the right way
+// up), the other way up of a face read rightly 0.81 at most, and nine in
+// ten faces read the right way up 0.875 or more; so most faces are spared
+// that reading.
+inline constexpr float kWayUpSettledScore = 0.85f;
 
 // The face cut out again turned upright by the roll `seen` claims, read as
 // it is or in a mirror (its points then named as in the photo): the face
@@ -56,9 +64,10 @@ Candidate QuarterTurned(const Candidate& claim, int quarters);
 
 // The readings that follow one claim: the face they come to rest on (the
 // roll found stays within kRollHolds of the one the cut was made at); with
-// `readOtherWayUp`, that face also read turned by half a turn, the better
-// scored of the two kept (the network reads some faces upside down as
-// upright ones, with a roll 30 to 45 degrees off); its reading averaged
+// `readOtherWayUp`, that face also read turned by half a turn unless it
+// scored kWayUpSettledScore or more, the better scored of the two kept (the
+// network reads some faces upside down as upright ones, with a roll 30 to 45
+// degrees off); its reading averaged
 // with the mirror's, read in cuts of three sizes (unless it is a true
 // profile: no mirror axis to find, so no mirror reading); or nothing.
 std::optional<Candidate> RefineRoll(const UprightReader& read, Candidate claim, bool readOtherWayUp = true);

@@ -71,8 +71,9 @@ struct ReadingsCase {
   bool found;
 };
 
-// kRollHolds is 8 degrees, kMostUprightReadings 3. A reading that holds is
-// read the other way up as well (its roll + 180), which finds nothing here.
+// kRollHolds is 8 degrees, kMostUprightReadings 3. The face reads at 0.8,
+// below kWayUpSettledScore: a reading that holds is read the other way up as
+// well (its roll + 180), which finds nothing here.
 const ReadingsCase kReadings[] = {
     {"the claim right", 12, 12, {}, {12, 192}, true},
     {"the claim just inside the hold", 19.9, 12, {}, {19.9, 192}, true},
@@ -87,7 +88,7 @@ const ReadingsCase kReadings[] = {
 TEST(RefineRoll, ReadsAgainUntilTheRollHolds) {
   for (const ReadingsCase& c : kReadings) {
     SCOPED_TRACE(c.name);
-    StandIn net{.truth = {.roll = c.truth}, .wrongStep = c.wrongStep};
+    StandIn net{.truth = {.roll = c.truth, .score = 0.8f}, .wrongStep = c.wrongStep};
     const std::optional<Candidate> face = RefineRoll(net.Reader(), testing::Sighting({.roll = c.claim}));
     ExpectRolls(net.cutsAt, c.cutsAt);
     ASSERT_EQ(face.has_value(), c.found);
@@ -102,9 +103,10 @@ TEST(RefineRoll, ReadsAgainUntilTheRollHolds) {
 
 // A face upside down that the network also reads upright in a cut turned
 // the wrong way (as it does with some portraits turned by 135 degrees): the
-// reading the other way up scores better and wins; where the wrong way up
-// scores better, it stays (the network's score is all there is to go by);
-// and a face whose way up its sightings settle is read one way only.
+// reading the other way up scores better and wins; a face read at
+// kWayUpSettledScore (0.85) or more is taken the way up it was read (the
+// network's score is all there is to go by); and a face whose way up its
+// sightings settle is read one way only.
 TEST(RefineRoll, ReadsEachFaceBothWaysUpAndKeepsTheBetter) {
   struct WayUpCase {
     const char* name;
@@ -115,7 +117,8 @@ TEST(RefineRoll, ReadsEachFaceBothWaysUpAndKeepsTheBetter) {
   };
   const WayUpCase cases[] = {
       {"read upside down at 0.8, upright at 0.9", 0.8f, true, 140, {-40, 140}},
-      {"read upside down at 0.95", 0.95f, true, -40, {-40, 140}},
+      {"read upside down at 0.84, upright at 0.9", 0.84f, true, 140, {-40, 140}},
+      {"read at 0.85: its way up settled by the score", 0.85f, true, -40, {-40}},
       {"the way up settled", 0.8f, false, -40, {-40}},
   };
   for (const WayUpCase& c : cases) {
@@ -129,11 +132,12 @@ TEST(RefineRoll, ReadsEachFaceBothWaysUpAndKeepsTheBetter) {
 }
 
 // Two sightings of one face from views at other turns that agree on its
-// roll settle its way up: no reading the other way up.
+// roll settle its way up: no reading the other way up (the face reads at
+// 0.8, which would not settle it).
 TEST(RefineFace, ReadsTheOtherWayUpOnlyWhereTheSightingsLeaveItOpen) {
   for (const bool agree : {true, false}) {
     SCOPED_TRACE(agree ? "two sightings agree" : "one sighting");
-    StandIn net{.truth = {.roll = 12}};
+    StandIn net{.truth = {.roll = 12, .score = 0.8f}};
     std::vector<Candidate> claims = {testing::Sighting({.roll = 12, .score = 0.9f})};
     if (agree) claims.push_back(testing::Sighting({.roll = 14, .score = 0.85f}));
     ASSERT_TRUE(RefineFace(net.Reader(), claims, false).has_value());
@@ -192,9 +196,11 @@ struct ClaimsCase {
 };
 
 // With the stand-in's reach of 30 degrees, and kSameRoll of 10. A claim that
-// holds is read the other way up too, unless the claims agree on the roll.
+// holds is read the other way up too, unless the claims agree on the roll
+// or it reads at kWayUpSettledScore (0.85) or more.
 const ClaimsCase kClaims[] = {
-    {"a confident face ends the search", {{.roll = 0}, {.roll = 60}}, false, 0, 0.9f, {0, 180}, true},
+    {"a confident face ends the search", {{.roll = 0}, {.roll = 60}}, false, 0, 0.9f, {0}, true},
+    {"a face just short of settling its way up", {{.roll = 0}, {.roll = 60}}, false, 0, 0.84f, {0, 180}, true},
     {"a doubtful face: the next claim tried", {{.roll = 0}, {.roll = 60}}, false, 0, 0.78f, {0, 180, 60}, true},
     {"a claim like one tried is not tried",
      {{.roll = 0}, {.roll = 9}, {.roll = -9.5}, {.roll = 50}},
@@ -205,8 +211,8 @@ const ClaimsCase kClaims[] = {
      true},
     {"claims across the half turn are alike", {{.roll = 175}, {.roll = -176}}, false, 90, 0.9f, {175}, false},
     {"no claim holds", {{.roll = 0}}, false, 90, 0.9f, {0}, false},
-    {"then its quarter turns", {{.roll = 0}}, true, 90, 0.9f, {0, 90, 270}, true},
-    {"all of them", {{.roll = 5}}, true, -85, 0.9f, {5, 95, 185, 275, 95}, true},
+    {"then its quarter turns", {{.roll = 0}}, true, 90, 0.9f, {0, 90}, true},
+    {"all of them", {{.roll = 5}}, true, -85, 0.8f, {5, 95, 185, 275, 95}, true},
     {"none of them holds", {{.roll = 45}}, true, 0, 0.9f, {45, 135, 225, 315}, false},
 };
 
