@@ -68,7 +68,7 @@ Candidate QuarterTurned(const Candidate& claim, int quarters);
 // scored kWayUpSettledScore or more, the better scored of the two kept (the
 // network reads some faces upside down as upright ones, with a roll 30 to 45
 // degrees off); its reading averaged
-// with the mirror's, read in cuts of three sizes (unless it is a true
+// with the mirror's, read in cuts of two sizes (unless it is a true
 // profile: no mirror axis to find, so no mirror reading); or nothing.
 std::optional<Candidate> RefineRoll(const UprightReader& read, Candidate claim, bool readOtherWayUp = true);
 

@@ -94,10 +94,10 @@ TEST(RefineRoll, ReadsAgainUntilTheRollHolds) {
     ASSERT_EQ(face.has_value(), c.found);
     if (!face) continue;
     EXPECT_NEAR(TurnBetween(face->Roll(), c.truth), 0, 1e-9);
-    // The plain reading and the mirror's, read in cuts of three sizes, averaged.
-    EXPECT_EQ(net.mirrored, 3);
-    EXPECT_NEAR(face->centre.x, 100.75, 1e-9);
-    EXPECT_NEAR(face->points[2].x, testing::Sighting(net.truth).points[2].x + 0.75, 1e-9);
+    // The plain reading and the mirror's, read in cuts of two sizes, averaged.
+    EXPECT_EQ(net.mirrored, 2);
+    EXPECT_NEAR(face->centre.x, 100 + 2.0 / 3, 1e-9);
+    EXPECT_NEAR(face->points[2].x, testing::Sighting(net.truth).points[2].x + 2.0 / 3, 1e-9);
   }
 }
 
@@ -243,7 +243,7 @@ TEST(RefineFace, KeepsTheBestScoredReading) {
   const std::optional<Candidate> face = RefineFace(read, claims, false);
   ASSERT_TRUE(face.has_value());
   EXPECT_NEAR(face->Roll(), 60, 1e-9);
-  EXPECT_EQ(reads, 10);  // each claim read plainly, the other way up and in three mirror cuts
+  EXPECT_EQ(reads, 8);  // each claim read plainly, the other way up and in two mirror cuts
 }
 
 }  // namespace
