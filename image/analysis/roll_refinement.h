@@ -67,9 +67,9 @@ Candidate QuarterTurned(const Candidate& claim, int quarters);
 // `readOtherWayUp`, that face also read turned by half a turn unless it
 // scored kWayUpSettledScore or more, the better scored of the two kept (the
 // network reads some faces upside down as upright ones, with a roll 30 to 45
-// degrees off); its reading averaged
-// with the mirror's, read in cuts of two sizes (unless it is a true
-// profile: no mirror axis to find, so no mirror reading); or nothing.
+// degrees off); its reading averaged with the mirror's, read in cuts of two
+// sizes (unless it is a true profile: no mirror axis to find, so no mirror
+// reading); or nothing.
 std::optional<Candidate> RefineRoll(const UprightReader& read, Candidate claim, bool readOtherWayUp = true);
 
 // One face's sightings (`claims`, best scored first) refined: the

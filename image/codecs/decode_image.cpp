@@ -74,8 +74,9 @@ DecodedImage DecodePhoto(std::span<const std::uint8_t> data, std::uint64_t maxPi
   using Decoder = Surface (*)(std::span<const std::uint8_t>, std::uint64_t, PhotoMetadata&);
   switch (SniffFormat(data)) {
     case ImageFormat::Jpeg: {
+      // Turned while it decodes.
       PhotoMetadata metadata;
-      Surface upright = DecodeJpegUpright(data, maxPixels, metadata);
+      Surface upright = DecodeJpeg(data, maxPixels, metadata);
       return {std::move(upright), std::move(metadata.iccProfile), std::move(metadata.note)};
     }
     case ImageFormat::Png: return Upright(data, maxPixels, static_cast<Decoder>(DecodePng));

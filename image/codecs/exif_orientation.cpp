@@ -82,6 +82,22 @@ Surface UprightSurfaceFor(int storedWidth, int storedHeight, Orientation orienta
 void PlaceStoredRows(const Surface& band, int rows, int firstRow, int storedHeight, Orientation orientation,
                      Surface& upright) {
   const int width = band.Width();
+  if (!SwapsSides(orientation)) {
+    // A stored row stays a row, perhaps mirrored, perhaps moved.
+    const bool mirrored = orientation == Orientation::MirroredLeftRight || orientation == Orientation::Turned180;
+    const bool flipped = orientation == Orientation::Turned180 || orientation == Orientation::MirroredTopBottom;
+    for (int i = 0; i < rows; ++i) {
+      const Pixel* const in = band.Row(i);
+      const int y = firstRow + i;
+      Pixel* const out = upright.Row(flipped ? storedHeight - 1 - y : y);
+      if (mirrored) {
+        std::reverse_copy(in, in + width, out);
+      } else {
+        std::copy(in, in + width, out);
+      }
+    }
+    return;
+  }
   // A few rows at a time: a turn writes each stored row down an upright
   // column, and the next stored column's pixels of these rows, read for the
   // next upright row, are then still in cache.
@@ -89,21 +105,6 @@ void PlaceStoredRows(const Surface& band, int rows, int firstRow, int storedHeig
   for (int from = 0; from < rows; from += kRowsAtOnce) {
     const int count = std::min(kRowsAtOnce, rows - from);
     const int storedTop = firstRow + from;
-    if (!SwapsSides(orientation)) {
-      const bool mirrored = orientation == Orientation::MirroredLeftRight || orientation == Orientation::Turned180;
-      const bool flipped = orientation == Orientation::Turned180 || orientation == Orientation::MirroredTopBottom;
-      for (int i = 0; i < count; ++i) {
-        const Pixel* const in = band.Row(from + i);
-        const int y = storedTop + i;
-        Pixel* const out = upright.Row(flipped ? storedHeight - 1 - y : y);
-        if (mirrored) {
-          std::reverse_copy(in, in + width, out);
-        } else {
-          std::copy(in, in + width, out);
-        }
-      }
-      continue;
-    }
     // Stored row y becomes upright column y (Transposed, TurnedLeft) or
     // storedHeight - 1 - y (TurnedRight, Transversed); stored column x
     // becomes upright row x, or width - 1 - x where the turn runs the

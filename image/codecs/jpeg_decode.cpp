@@ -278,45 +278,40 @@ int JpegReader::ReadRows(Surface& band) {
 
 namespace {
 
-Surface Decode(std::span<const std::uint8_t> data, std::uint64_t maxPixels, PhotoMetadata* metadata) {
-  JpegReader reader(data, maxPixels, metadata);
-  // Every row is written below, or the decode fails and the surface is dropped.
-  Surface surface = Surface::ForOverwrite(reader.Width(), reader.Height());
-  reader.ReadRows(surface);
-  if (metadata != nullptr) metadata->note = reader.Note();
-  return surface;
-}
-
-}  // namespace
-
-Surface DecodeJpegUpright(std::span<const std::uint8_t> data, std::uint64_t maxPixels, PhotoMetadata& metadata) {
-  JpegReader reader(data, maxPixels, &metadata);
-  if (metadata.orientation == Orientation::Upright) {
+// The rest of the picture's rows, turned as `orientation` says. Turned, they
+// are read a band at a time and placed into the upright picture: the stored
+// picture is never held whole beside it. Every row is written, or the decode
+// fails and the surface is dropped.
+Surface ReadPicture(JpegReader& reader, Orientation orientation) {
+  if (orientation == Orientation::Upright) {
     Surface surface = Surface::ForOverwrite(reader.Width(), reader.Height());
     reader.ReadRows(surface);
-    metadata.note = reader.Note();
     return surface;
   }
-  // Every row is placed below, or the decode fails and the surface is dropped.
-  Surface upright = UprightSurfaceFor(reader.Width(), reader.Height(), metadata.orientation);
+  Surface upright = UprightSurfaceFor(reader.Width(), reader.Height(), orientation);
   constexpr int kBandRows = 64;
   Surface band = Surface::ForOverwrite(reader.Width(), std::min(kBandRows, reader.Height()));
   for (int row = 0; row < reader.Height();) {
     const int rows = reader.ReadRows(band);
     if (rows == 0) break;
-    PlaceStoredRows(band, rows, row, reader.Height(), metadata.orientation, upright);
+    PlaceStoredRows(band, rows, row, reader.Height(), orientation, upright);
     row += rows;
   }
-  metadata.note = reader.Note();
   return upright;
 }
 
+}  // namespace
+
 Surface DecodeJpeg(std::span<const std::uint8_t> data, std::uint64_t maxPixels) {
-  return Decode(data, maxPixels, nullptr);
+  JpegReader reader(data, maxPixels, nullptr);
+  return ReadPicture(reader, Orientation::Upright);
 }
 
 Surface DecodeJpeg(std::span<const std::uint8_t> data, std::uint64_t maxPixels, PhotoMetadata& metadata) {
-  return Decode(data, maxPixels, &metadata);
+  JpegReader reader(data, maxPixels, &metadata);
+  Surface picture = ReadPicture(reader, metadata.orientation);
+  metadata.note = reader.Note();
+  return picture;
 }
 
 }  // namespace image

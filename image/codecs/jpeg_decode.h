@@ -28,14 +28,12 @@ struct JpegInfo {
 // with a readable reason. Pictures of more than maxPixels are refused from
 // their header, before any pixel memory is reserved.
 Surface DecodeJpeg(std::span<const std::uint8_t> data, std::uint64_t maxPixels = kDefaultMaxPixels);
-// The same, also reading the EXIF orientation (not applied) and the ICC
-// profile. A damaged tag or profile is left out, never an error; bytes
+// The same, also reading the ICC profile and the EXIF orientation, which it
+// applies as the rows come, a band at a time (a photo stored sideways is
+// never also held as stored: that copy cost a second picture's memory and
+// its pages). A damaged tag or profile is left out, never an error; bytes
 // skipped outside the picture data leave a note (JpegReader::Note).
 Surface DecodeJpeg(std::span<const std::uint8_t> data, std::uint64_t maxPixels, PhotoMetadata& metadata);
-// The same with the orientation applied as the rows come, a band at a time:
-// a photo stored sideways is never also held as stored (a camera's portrait
-// is, and the stored copy cost a second picture's memory and its pages).
-Surface DecodeJpegUpright(std::span<const std::uint8_t> data, std::uint64_t maxPixels, PhotoMetadata& metadata);
 JpegInfo ReadJpegInfo(std::span<const std::uint8_t> data);
 
 // A JPEG decoded a band of rows at a time, top to bottom, as DecodeJpeg
